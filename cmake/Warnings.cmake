@@ -1,0 +1,14 @@
+# Warnings for the project's own targets: call keel_warnings(target).
+function(keel_warnings target)
+    target_compile_options(${target} PRIVATE
+        -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+        -Wimplicit-fallthrough -Wformat=2 -Wmissing-declarations)
+    if(KEEL_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+if(KEEL_SANITIZE)
+    add_compile_options(-fsanitize=${KEEL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${KEEL_SANITIZE})
+endif()
