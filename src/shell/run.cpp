@@ -1,5 +1,6 @@
 #include "shell/run.h"
 #include "config/context.h"
+#include "file_export/page_commands.h"
 #include "shell/context_thread.h"
 #include "shell/fatal.h"
 #include "shell/run_event.h"
@@ -12,7 +13,6 @@
 #include "keel/plugins/process.h"
 #include "keel/plugins/updater.h"
 
-
 namespace brix {
 
 void run() {
@@ -20,6 +20,7 @@ void run() {
     builder.manage_default<LocalAiChild>();
     builder.plugin(keel::plugins::updater());
     builder.plugin(keel::plugins::process());
+    builder.invoke_handler(handle_command);
     builder.plugin(keel::plugins::opener());
     builder.plugin(keel::plugins::deep_link());
     builder.setup(setup_app);
