@@ -2,7 +2,9 @@
 """Start-up to first paint, and memory of all processes, of the shell against a bare WebKitGTK
 window showing the same page; both measured in the same run, alternating.
 
-    startup_bench.py BRIX BARE START_PAGE_HTML [--runs N]
+    startup_bench.py BRIX BARE START_PAGE_HTML [--runs N] [--maker-host HOST]
+
+Needs root (a private network and mount namespace for the shell).
 """
 import argparse
 import os
@@ -15,7 +17,21 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "integration"))
 import harness  # noqa: E402
 
-BACKGROUND = (0xE6, 0xE7, 0xDF)
+CARD = (580, 355)  # a point inside the start page's card, clear of its text
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The shell sends its window on to the remote application at once. In a private network where
+# the maker's host answers but never responds, the start page stays up, as on a slow network.
+NETNS = """ip link set lo up
+ip link add v0 type veth peer name v1 && ip addr add 192.0.2.1/24 dev v0 && ip link set v0 up && ip link set v1 up
+mount --bind "$1" /etc/hosts
+python3 -c 'import socket,time
+s=socket.socket(); s.bind(("127.0.0.1",443)); s.listen(8)
+held=[]
+while True: held.append(s.accept())' &
+shift
+exec "$@"
+"""
 
 
 def tree(pid):
@@ -53,16 +69,17 @@ def measure(x, home, argv, title):
                             stderr=subprocess.DEVNULL)
     try:
         wid = harness.find_window(x, title, timeout=30)
-        centre = (640, 416)
+        mapped = time.monotonic() - start
+        # First paint of the start page: its card, lighter than the page, is drawn. (Only the
+        # card counts: an unpainted window may show anything, black included.)
         while time.monotonic() - start < 30:
-            rgb = harness.pixel(x, wid, *centre)
-            if max(abs(a - b) for a, b in zip(rgb, BACKGROUND)) > 8:
+            if min(harness.pixel(x, wid, *CARD)) >= 0xEE:
                 break
             time.sleep(0.005)
         painted = time.monotonic() - start
         time.sleep(1.5)  # let the helper processes settle before reading memory
         memory = pss_kib(tree(proc.pid))
-        return painted, memory
+        return painted, memory, mapped
     finally:
         proc.terminate()
         proc.wait(timeout=10)
@@ -74,23 +91,28 @@ def main():
     ap.add_argument("bare")
     ap.add_argument("page")
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--maker-host", default="brix.example")
     args = ap.parse_args()
     x = harness.Xvfb(1920, 1080)
     home = harness.Home()
     page_uri = "file://" + os.path.abspath(args.page)
+    hosts = os.path.join(home.dir, "hosts")
+    with open(hosts, "w") as f:
+        f.write(f"127.0.0.1 localhost {args.maker_host}\n")
     results = {"brix": [], "bare": []}
     try:
         for _ in range(args.runs):
             results["bare"].append(measure(x, home, [args.bare, page_uri], "bare"))
-            results["brix"].append(measure(x, home, ["unshare", "--net", "-r", args.brix], "BRIX"))
+            results["brix"].append(measure(x, home, ["unshare", "--mount", "--net", "sh", "-c", NETNS, "sh", hosts, args.brix], "BRIX"))
     finally:
         x.close()
         home.close()
     for name, rows in results.items():
         paint = statistics.median(r[0] for r in rows)
         mem = statistics.median(r[1] for r in rows)
-        print(f"{name}: first paint {paint * 1000:.0f} ms (median of {len(rows)}), "
-              f"PSS {mem / 1024:.0f} MiB")
+        mapped = statistics.median(r[2] for r in rows)
+        print(f"{name}: window mapped {mapped * 1000:.0f} ms, first paint {paint * 1000:.0f} ms "
+              f"(medians of {len(rows)}), PSS {mem / 1024:.0f} MiB")
     ratio_paint = statistics.median(r[0] for r in results["brix"]) / statistics.median(
         r[0] for r in results["bare"])
     ratio_mem = statistics.median(r[1] for r in results["brix"]) / statistics.median(

@@ -33,6 +33,8 @@ public:
     void quit() override;
     void post(std::function<void()> f) override;
     Result<void> open_url(const std::string& url) override;
+    void reveal_item(const std::string& path,
+                     std::function<void(Result<void>)> done) override; // file_manager.cpp
     bool file_drag_supported() const override;
     Result<void> start_file_drag(backend::FileDragSpec spec) override; // drag_out.cpp
 

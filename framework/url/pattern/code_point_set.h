@@ -24,6 +24,7 @@ public:
     CodePointSet complemented() const;
 
     bool empty() const { return ranges_.empty(); }
+    friend bool operator==(const CodePointSet&, const CodePointSet&) = default;
     bool contains(char32_t code_point) const;
     const std::vector<std::pair<char32_t, char32_t>>& ranges() const { return ranges_; }
 

@@ -10,7 +10,7 @@ CodePointAt code_point_at(std::string_view text, std::size_t index) {
     if (lead < 0x80) {
         return {lead, 1};
     }
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     char32_t value = lead & (0x7F >> length);
     if (index + length > text.size()) {
         return {U'\uFFFD', 1}; // not reached for scalar-value text
@@ -19,24 +19,6 @@ CodePointAt code_point_at(std::string_view text, std::size_t index) {
         value = (value << 6) | (byte(index + i) & 0x3F);
     }
     return {value, length};
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 bool is_ascii(std::string_view text) {

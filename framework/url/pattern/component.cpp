@@ -1,8 +1,8 @@
 #include "keel/url/pattern/component.h"
 
-#include "deep_stack.h"
 #include "keel/url/pattern/code_points.h"
 #include "keel/url/pattern/regexp.h"
+#include "std_regex.h"
 
 #include <algorithm>
 #include <array>
@@ -19,9 +19,9 @@ bool text_equals(std::string_view a, std::string_view b, bool ignore_case) {
     if (!ignore_case) {
         return a == b;
     }
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return ascii_lower(x) == ascii_lower(y);
+           });
 }
 
 // What "." does not match: LF, CR, U+2028 and U+2029.
@@ -51,51 +51,11 @@ void choose_shape(const std::vector<Part>& parts, Component& component) {
     }
 }
 
-// Stack for the helper thread, per byte of input or of expression source: several times what
-// std::regex was measured to take for the deepest expressions this library accepts.
-constexpr std::size_t stack_per_input_byte = 16 * 1024;
-constexpr std::size_t stack_per_source_byte = 2 * 1024;
-constexpr std::size_t base_stack = 1024 * 1024;
-constexpr std::size_t inline_compile_limit = 1024;
-
-// Runs `task` here when `size` is small, else on a thread with a stack of base + size * per_byte.
-bool run_sized(std::size_t size, std::size_t inline_limit, std::size_t per_byte,
-               const std::function<void()>& task) {
-    if (size <= inline_limit) {
-        task();
-        return true;
-    }
-    return run_with_stack(base_stack + size * per_byte, task);
-}
-
-PatternResult<std::shared_ptr<const std::regex>> compile_regex(const std::string& source,
-                                                               const std::string& original) {
-    std::shared_ptr<std::regex> expression;
-    std::string error;
-    const bool ran = run_sized(source.size(), inline_compile_limit, stack_per_source_byte, [&] {
-        try {
-            auto compiled = std::make_shared<std::regex>();
-            compiled->imbue(std::locale::classic());
-            compiled->assign(source, std::regex::ECMAScript);
-            expression = std::move(compiled);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-    });
-    if (!ran) {
-        return unsupported_pattern("could not start a thread to compile " + original);
-    }
-    if (!expression) {
-        return unsupported_pattern("std::regex rejected the expression " + original + ": " + error);
-    }
-    return std::shared_ptr<const std::regex>(std::move(expression));
-}
-
 } // namespace
 
 PatternResult<const std::regex*> DeferredRegex::get() const {
     std::call_once(once_, [this] {
-        auto compiled = compile_regex(source_, original_);
+        auto compiled = compile_std_regex(source_, original_);
         if (compiled) {
             regex_ = std::move(*compiled);
         } else {
@@ -133,19 +93,24 @@ PatternResult<Component> compile_component(std::string_view input, EncodingCallb
     component.ignore_case = options.ignore_case;
     choose_shape(*parts, component);
     if (component.shape == Component::Shape::expression) {
-        auto ascii_expression = compile_regex(translated->ascii_source, component.regexp_source);
+        auto ascii_expression =
+            compile_std_regex(translated->ascii_source, component.regexp_source);
         if (!ascii_expression) {
             return fail(std::move(ascii_expression.error()));
         }
         component.ascii_expression = std::move(*ascii_expression);
-        component.expression = std::make_shared<const DeferredRegex>(
-            std::move(translated->source), component.regexp_source);
+        component.expression = std::make_shared<const DeferredRegex>(std::move(translated->source),
+                                                                     component.regexp_source);
     }
     return component;
 }
 
-PatternResult<std::optional<GroupValues>> exec_component(const Component& component,
-                                                         std::string_view input) {
+namespace {
+
+// Matches `input`; with `collect` false the group values are left out.
+PatternResult<std::optional<GroupValues>> run(const Component& component, std::string_view input,
+                                              bool collect) {
+    const std::size_t groups = collect ? component.group_names.size() : 0;
     switch (component.shape) {
     case Component::Shape::literal:
         if (!text_equals(input, component.text, component.ignore_case)) {
@@ -159,16 +124,19 @@ PatternResult<std::optional<GroupValues>> exec_component(const Component& compon
             has_line_terminator(rest)) {
             return std::optional<GroupValues>();
         }
-        return std::optional<GroupValues>(GroupValues{std::string(rest)});
+        GroupValues values;
+        if (groups > 0) {
+            values.emplace_back(std::string(rest));
+        }
+        return std::optional<GroupValues>(std::move(values));
     }
     case Component::Shape::expression:
         break;
     }
     if (input.size() > max_expression_input) {
-        return unsupported_pattern("an input of " + std::to_string(input.size()) +
-                                   " bytes is longer than the " +
-                                   std::to_string(max_expression_input) +
-                                   " that this pattern's matcher takes");
+        return unsupported_pattern(
+            "an input of " + std::to_string(input.size()) + " bytes is longer than the " +
+            std::to_string(max_expression_input) + " that this pattern's matcher takes");
     }
     const std::regex* expression = component.ascii_expression.get();
     if (!is_ascii(input)) {
@@ -178,42 +146,30 @@ PatternResult<std::optional<GroupValues>> exec_component(const Component& compon
         }
         expression = *deferred;
     }
-    std::match_results<std::string_view::const_iterator> match;
-    bool matched = false;
-    std::string error;
-    const bool ran = run_sized(input.size(), inline_match_limit, stack_per_input_byte, [&] {
-        try {
-            matched = std::regex_match(input.begin(), input.end(), match, *expression);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-    });
-    if (!ran) {
-        return unsupported_pattern("could not start a thread to match a long input");
+    return run_std_regex(*expression, input, groups);
+}
+
+} // namespace
+
+PatternResult<std::optional<GroupValues>> exec_component(const Component& component,
+                                                         std::string_view input) {
+    return run(component, input, true);
+}
+
+PatternResult<bool> test_component(const Component& component, std::string_view input) {
+    auto result = run(component, input, false);
+    if (!result) {
+        return fail(std::move(result.error()));
     }
-    if (!error.empty()) {
-        return unsupported_pattern("matching failed: " + error);
-    }
-    if (!matched) {
-        return std::optional<GroupValues>();
-    }
-    GroupValues values;
-    for (std::size_t i = 1; i <= component.group_names.size(); ++i) {
-        if (i < match.size() && match[i].matched) {
-            values.emplace_back(match[i].str());
-        } else {
-            values.emplace_back(std::nullopt);
-        }
-    }
-    return std::optional<GroupValues>(std::move(values));
+    return result->has_value();
 }
 
 bool protocol_component_matches_special_scheme(const Component& protocol) {
-    static constexpr std::array<std::string_view, 6> special{"ftp", "file", "http",
-                                                             "https", "ws", "wss"};
+    static constexpr std::array<std::string_view, 6> special{"ftp",   "file", "http",
+                                                             "https", "ws",   "wss"};
     return std::any_of(special.begin(), special.end(), [&](std::string_view scheme) {
-        auto result = exec_component(protocol, scheme);
-        return result && result->has_value();
+        auto result = test_component(protocol, scheme);
+        return result && *result;
     });
 }
 

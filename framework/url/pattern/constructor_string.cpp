@@ -209,20 +209,19 @@ private:
         }
         if (state_ != State::init && new_state != State::done) {
             // Components skipped over are empty, not wildcards.
-            if (one_of(state_, {State::protocol, State::authority, State::username,
-                                State::password}) &&
+            if (one_of(state_,
+                       {State::protocol, State::authority, State::username, State::password}) &&
                 one_of(new_state, {State::port, State::pathname, State::search, State::hash}) &&
                 !result_.hostname) {
                 result_.hostname = "";
             }
-            if (one_of(state_, {State::protocol, State::authority, State::username,
-                                State::password, State::hostname, State::port}) &&
+            if (one_of(state_, {State::protocol, State::authority, State::username, State::password,
+                                State::hostname, State::port}) &&
                 one_of(new_state, {State::search, State::hash}) && !result_.pathname) {
                 result_.pathname = protocol_matches_special_scheme_ ? "/" : "";
             }
-            if (one_of(state_, {State::protocol, State::authority, State::username,
-                                State::password, State::hostname, State::port,
-                                State::pathname}) &&
+            if (one_of(state_, {State::protocol, State::authority, State::username, State::password,
+                                State::hostname, State::port, State::pathname}) &&
                 new_state == State::hash && !result_.search) {
                 result_.search = "";
             }
@@ -295,9 +294,8 @@ private:
 
     // https://urlpattern.spec.whatwg.org/#compute-protocol-matches-a-special-scheme-flag
     Result<void, PatternError> compute_protocol_matches_special_scheme() {
-        auto protocol = pattern::compile_component(make_component_string(),
-                                                   pattern::canonicalize_protocol,
-                                                   pattern::default_options());
+        auto protocol = pattern::compile_component(
+            make_component_string(), pattern::canonicalize_protocol, pattern::default_options());
         if (!protocol) {
             return fail(std::move(protocol.error()));
         }

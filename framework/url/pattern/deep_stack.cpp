@@ -32,7 +32,8 @@ void* run_task(void* task) {
 
 bool run_with_stack(std::size_t stack_bytes, const std::function<void()>& task) {
     ThreadAttributes attributes;
-    if (attributes.get() == nullptr || pthread_attr_setstacksize(attributes.get(), stack_bytes) != 0) {
+    if (attributes.get() == nullptr ||
+        pthread_attr_setstacksize(attributes.get(), stack_bytes) != 0) {
         return false;
     }
     pthread_t thread;

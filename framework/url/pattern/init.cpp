@@ -30,6 +30,10 @@ std::string_view strip_prefix(std::string_view value, char c) {
     return !value.empty() && value.front() == c ? value.substr(1) : value;
 }
 
+std::string_view strip_suffix(std::string_view value, char c) {
+    return !value.empty() && value.back() == c ? value.substr(0, value.size() - 1) : value;
+}
+
 // The "process ... for init" steps share a shape: pattern text is kept, URL text canonicalized.
 PatternResult<std::string> process(std::string_view value, InitType type,
                                    PatternResult<std::string> (*canonicalize)(std::string_view)) {
@@ -92,90 +96,66 @@ void inherit_from_base(const PatternInit& init, const Url& base, InitType type,
 
 } // namespace
 
-PatternResult<PatternInit> process_init(const PatternInit& init, InitType type,
-                                        PatternInit start) {
+PatternResult<PatternInit> process_init(const PatternInit& init, InitType type, PatternInit start) {
     PatternInit result = std::move(start);
     result.base_url.reset();
     std::optional<Url> base;
     if (init.base_url) {
         auto parsed = parse(*init.base_url);
         if (!parsed) {
-            return invalid_pattern("invalid base URL '" + *init.base_url + "': " +
-                                   parsed.error());
+            return invalid_pattern("invalid base URL '" + *init.base_url + "': " + parsed.error());
         }
         base = std::move(*parsed);
         inherit_from_base(init, *base, type, result);
     }
-    const auto set = [&](std::optional<std::string>& field, std::string_view value,
-                         PatternResult<std::string> (*canonicalize)(std::string_view)) {
-        auto processed = process(value, type, canonicalize);
-        if (processed) {
-            field = std::move(*processed);
+    // Each member the init gives is processed in this order; the port and pathname depend on
+    // the protocol found so far.
+    std::optional<PatternError> error;
+    const auto store = [&](std::optional<std::string>& field, PatternResult<std::string> value) {
+        if (!value) {
+            error = std::move(value.error());
+        } else {
+            field = std::move(*value);
         }
-        return processed;
     };
     if (init.protocol) {
-        // A trailing ":" is allowed and dropped.
-        std::string_view value = *init.protocol;
-        if (!value.empty() && value.back() == ':') {
-            value.remove_suffix(1);
-        }
-        if (auto r = set(result.protocol, value, canonicalize_protocol); !r) {
-            return fail(std::move(r.error()));
-        }
+        store(result.protocol,
+              process(strip_suffix(*init.protocol, ':'), type, canonicalize_protocol));
     }
-    if (init.username) {
-        if (auto r = set(result.username, *init.username, canonicalize_username); !r) {
-            return fail(std::move(r.error()));
-        }
+    if (init.username && !error) {
+        store(result.username, process(*init.username, type, canonicalize_username));
     }
-    if (init.password) {
-        if (auto r = set(result.password, *init.password, canonicalize_password); !r) {
-            return fail(std::move(r.error()));
-        }
+    if (init.password && !error) {
+        store(result.password, process(*init.password, type, canonicalize_password));
     }
-    if (init.hostname) {
-        if (auto r = set(result.hostname, *init.hostname, canonicalize_hostname); !r) {
-            return fail(std::move(r.error()));
-        }
+    if (init.hostname && !error) {
+        store(result.hostname, process(*init.hostname, type, canonicalize_hostname));
     }
     const std::string protocol = result.protocol.value_or("");
-    if (init.port) {
-        if (type == InitType::pattern) {
-            result.port = *init.port;
-        } else {
-            auto port = canonicalize_port(*init.port, protocol);
-            if (!port) {
-                return fail(std::move(port.error()));
-            }
-            result.port = std::move(*port);
-        }
+    if (init.port && !error) {
+        store(result.port, type == InitType::pattern ? PatternResult<std::string>(*init.port)
+                                                     : canonicalize_port(*init.port, protocol));
     }
-    if (init.pathname) {
+    if (init.pathname && !error) {
         std::string pathname = *init.pathname;
         if (base && !base->has_opaque_path() && !is_absolute_pathname(pathname, type)) {
-            // Resolve a relative pathname against the base's directory.
+            // A relative pathname is resolved against the base's directory.
             const std::string base_path = base_url_string(base->serialize_path(), type);
             const std::size_t slash = base_path.rfind('/');
             if (slash != std::string::npos) {
                 pathname = base_path.substr(0, slash + 1) + pathname;
             }
         }
-        auto processed = process_pathname(pathname, protocol, type);
-        if (!processed) {
-            return fail(std::move(processed.error()));
-        }
-        result.pathname = std::move(*processed);
+        store(result.pathname, process_pathname(pathname, protocol, type));
     }
-    if (init.search) {
-        if (auto r = set(result.search, strip_prefix(*init.search, '?'), canonicalize_search); !r) {
-            return fail(std::move(r.error()));
-        }
+    if (init.search && !error) {
+        store(result.search, process(strip_prefix(*init.search, '?'), type, canonicalize_search));
     }
-    if (init.hash) {
-        if (auto r = set(result.hash, strip_prefix(*init.hash, '#'), canonicalize_hash); !r) {
-            return fail(std::move(r.error()));
-        }
+    if (init.hash && !error) {
+        store(result.hash, process(strip_prefix(*init.hash, '#'), type, canonicalize_hash));
+    }
+    if (error) {
+        return fail(std::move(*error));
     }
     return result;
 }

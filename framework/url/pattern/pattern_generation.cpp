@@ -101,8 +101,8 @@ GeneratedRegexp generate_regular_expression(const std::vector<Part>& parts,
             continue;
         }
         // The prefix and suffix separate repetitions but do not surround the first and last.
-        result += "(?:" + prefix + "((?:" + regexp_value + ")(?:" + suffix + prefix + "(?:" +
-                  regexp_value + "))*)" + suffix + ")";
+        result += "(?:" + prefix + "((?:" + regexp_value + ")(?:" + suffix + prefix +
+                  "(?:" + regexp_value + "))*)" + suffix + ")";
         if (part.modifier == Modifier::zero_or_more) {
             result += "?";
         }

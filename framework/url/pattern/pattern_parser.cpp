@@ -12,8 +12,7 @@ constexpr std::string_view full_wildcard_regexp_value = ".*";
 // https://urlpattern.spec.whatwg.org/#pattern-parser
 class PatternParser {
 public:
-    PatternParser(std::vector<Token> tokens, EncodingCallback encode,
-                  std::string segment_wildcard)
+    PatternParser(std::vector<Token> tokens, EncodingCallback encode, std::string segment_wildcard)
         : tokens_(std::move(tokens)), encode_(encode),
           segment_wildcard_regexp_(std::move(segment_wildcard)) {}
 
@@ -32,8 +31,8 @@ public:
                     return fail(std::move(added.error()));
                 }
                 const Token* modifier_token = try_consume_modifier();
-                if (auto added = add_part(prefix, name_token, regexp_or_wildcard, "",
-                                          modifier_token);
+                if (auto added =
+                        add_part(prefix, name_token, regexp_or_wildcard, "", modifier_token);
                     !added) {
                     return fail(std::move(added.error()));
                 }
@@ -115,7 +114,8 @@ private:
     std::string unexpected_token(const char* wanted) const {
         const Token& token = tokens_[index_];
         return "expected " + std::string(wanted) + " at offset " + std::to_string(token.index) +
-               (token.type == TokenType::end ? " (the pattern ends)" : ", found '" + token.value + "'");
+               (token.type == TokenType::end ? " (the pattern ends)"
+                                             : ", found '" + token.value + "'");
     }
 
     Result<void, PatternError> maybe_add_part_from_pending_fixed_value() {
@@ -127,7 +127,8 @@ private:
             return fail(std::move(encoded.error()));
         }
         pending_fixed_value_.clear();
-        parts_.push_back(Part{PartType::fixed_text, std::move(*encoded), Modifier::none, {}, {}, {}});
+        parts_.push_back(
+            Part{PartType::fixed_text, std::move(*encoded), Modifier::none, {}, {}, {}});
         return {};
     }
 
@@ -145,8 +146,8 @@ private:
     }
 
     Result<void, PatternError> add_part(const std::string& prefix, const Token* name_token,
-                                        const Token* regexp_or_wildcard,
-                                        const std::string& suffix, const Token* modifier_token) {
+                                        const Token* regexp_or_wildcard, const std::string& suffix,
+                                        const Token* modifier_token) {
         const Modifier modifier = modifier_of(modifier_token);
         if (name_token == nullptr && regexp_or_wildcard == nullptr && modifier == Modifier::none) {
             // A plain "{text}" group merges with the fixed text around it.
@@ -230,9 +231,8 @@ Options pathname_options() {
     return Options{"/", "/", false};
 }
 
-PatternResult<std::vector<Part>> parse_pattern_string(std::string_view input,
-                                                      const Options& options,
-                                                      EncodingCallback encode) {
+PatternResult<std::vector<Part>>
+parse_pattern_string(std::string_view input, const Options& options, EncodingCallback encode) {
     auto tokens = tokenize(input, TokenizePolicy::strict);
     if (!tokens) {
         return fail(std::move(tokens.error()));

@@ -84,57 +84,50 @@ private:
         int depth = 1;
         std::size_t regexp_position = next_index_;
         const std::size_t regexp_start = regexp_position;
-        const auto error = [&](const char* message) {
-            return process_error(regexp_start, index_, message) ? 1 : -1;
-        };
-        int failed = 0; // 0: no error, 1: lenient error token added, -1: strict error
-        while (regexp_position < input_.size()) {
+        const char* error = nullptr;
+        while (regexp_position < input_.size() && error == nullptr) {
             seek_and_get_next_code_point(regexp_position);
             if (code_point_ >= 0x80) {
-                failed = error("a regular expression group must be ASCII");
-                break;
-            }
-            if (regexp_position == regexp_start && code_point_ == U'?') {
-                failed = error("a regular expression group cannot start with '?'");
-                break;
-            }
-            if (code_point_ == U'\\') {
+                error = "a regular expression group must be ASCII";
+            } else if (regexp_position == regexp_start && code_point_ == U'?') {
+                error = "a regular expression group cannot start with '?'";
+            } else if (code_point_ == U'\\') {
                 if (regexp_position + 1 == input_.size()) {
-                    failed = error("a regular expression group cannot end with '\\'");
+                    error = "a regular expression group cannot end with '\\'";
                     break;
                 }
                 get_next_code_point();
                 if (code_point_ >= 0x80) {
-                    failed = error("a regular expression group must be ASCII");
+                    error = "a regular expression group must be ASCII";
                     break;
                 }
                 regexp_position = next_index_;
-                continue;
+            } else if (code_point_ == U')') {
+                regexp_position = next_index_;
+                if (--depth == 0) {
+                    break;
+                }
+            } else {
+                if (code_point_ == U'(') {
+                    ++depth;
+                    if (regexp_position + 1 == input_.size()) {
+                        error = "unbalanced '(' in a regular expression group";
+                        break;
+                    }
+                    // Only non-capturing forms "(?...)" may nest.
+                    const std::size_t temporary_position = next_index_;
+                    get_next_code_point();
+                    if (code_point_ != U'?') {
+                        error = "a group nested in a regular expression must start with '(?'";
+                        break;
+                    }
+                    next_index_ = temporary_position;
+                }
+                regexp_position = next_index_;
             }
-            if (code_point_ == U')') {
-                --depth;
-                if (depth == 0) {
-                    regexp_position = next_index_;
-                    break;
-                }
-            } else if (code_point_ == U'(') {
-                ++depth;
-                if (regexp_position + 1 == input_.size()) {
-                    failed = error("unbalanced '(' in a regular expression group");
-                    break;
-                }
-                const std::size_t temporary_position = next_index_;
-                get_next_code_point();
-                if (code_point_ != U'?') {
-                    failed = error("a group nested in a regular expression must start with '(?'");
-                    break;
-                }
-                next_index_ = temporary_position;
-            }
-            regexp_position = next_index_;
         }
-        if (failed != 0) {
-            return failed > 0;
+        if (error != nullptr) {
+            return process_error(regexp_start, index_, error);
         }
         if (depth != 0) {
             return process_error(regexp_start, index_, "unbalanced '(' in a pattern");
@@ -175,8 +168,7 @@ private:
     }
 
     // https://urlpattern.spec.whatwg.org/#process-a-tokenizing-error
-    bool process_error(std::size_t next_position, std::size_t value_position,
-                       const char* message) {
+    bool process_error(std::size_t next_position, std::size_t value_position, const char* message) {
         if (policy_ == TokenizePolicy::strict) {
             error_ = PatternError::invalid(std::string(message) + " (at offset " +
                                            std::to_string(index_) + ")");

@@ -8,8 +8,8 @@
 namespace keel::url {
 namespace {
 
-using pattern::Component;
 using pattern::CompiledPattern;
+using pattern::Component;
 
 using Members = std::array<std::optional<std::string> PatternInit::*, pattern::component_count>;
 constexpr Members members{&PatternInit::protocol, &PatternInit::username, &PatternInit::password,
@@ -18,9 +18,8 @@ constexpr Members members{&PatternInit::protocol, &PatternInit::username, &Patte
 
 using ComponentMatches = std::array<ComponentMatch MatchResult::*, pattern::component_count>;
 constexpr ComponentMatches component_matches{
-    &MatchResult::protocol, &MatchResult::username, &MatchResult::password,
-    &MatchResult::hostname, &MatchResult::port,     &MatchResult::pathname,
-    &MatchResult::search,   &MatchResult::hash};
+    &MatchResult::protocol, &MatchResult::username, &MatchResult::password, &MatchResult::hostname,
+    &MatchResult::port,     &MatchResult::pathname, &MatchResult::search,   &MatchResult::hash};
 
 PatternInit as_scalar_values(const PatternInit& init) {
     PatternInit out;
@@ -118,8 +117,8 @@ PatternResult<UrlPattern> UrlPattern::create(const PatternInit& raw_init, Patter
     auto& components = compiled->components;
     const auto run = [&](std::initializer_list<Step> steps) -> Result<void, PatternError> {
         for (const Step& step : steps) {
-            auto component = pattern::compile_component(*(init.*members[step.index]),
-                                                        step.encode, step.options);
+            auto component =
+                pattern::compile_component(*(init.*members[step.index]), step.encode, step.options);
             if (!component) {
                 return fail(std::move(component.error()));
             }
@@ -215,18 +214,17 @@ bool UrlPattern::has_regexp_groups() const {
 
 PatternResult<std::optional<MatchResult>>
 UrlPattern::exec(std::string_view input, std::optional<std::string_view> base_url) const {
-    std::vector<std::variant<std::string, PatternInit>> inputs{std::string(input)};
-    Result<Url> url = fail("no URL");
+    std::vector<std::variant<std::string, PatternInit>> inputs{utf8_lossy(input)};
+    std::optional<Url> base;
     if (base_url) {
-        auto base = parse(*base_url);
-        if (!base) {
+        auto parsed_base = parse(*base_url);
+        if (!parsed_base) {
             return std::optional<MatchResult>();
         }
-        inputs.emplace_back(std::string(*base_url));
-        url = parse(input, *base);
-    } else {
-        url = parse(input);
+        base = std::move(*parsed_base);
+        inputs.emplace_back(utf8_lossy(*base_url));
     }
+    auto url = base ? parse(input, *base) : parse(input);
     if (!url) {
         return std::optional<MatchResult>();
     }

@@ -1,6 +1,7 @@
 // Dragging a file promise out of a real window under X, with the real pointer (xdotool), onto a
 // drop target that speaks the Direct Save protocol, with a stand-in notification service on the
 // test's private session bus. Run by CTest inside dbus-run-session and xvfb-run.
+#include "keel/acl/authority.h"
 #include "keel/app/app.h"
 #include "keel/page/scripts.h"
 #include "keel/plugins/drag_out.h"
@@ -262,6 +263,9 @@ protected:
         context.assets = std::make_unique<keel::assets::AssetProvider>(
             keel::assets::AssetProvider::Table{{"/index.html", drag_test::page_html}});
         context.page_scripts = {keel::page::core_js};
+        // No grants: the application's own commands from its own pages are not governed.
+        context.authority = std::make_shared<const keel::acl::Authority>(keel::acl::Catalogue{},
+                                                                         keel::acl::ResolvedGrants{});
 
         keel::Builder builder;
         builder.invoke_handler([this](keel::AppHandle& app, keel::ipc::Invocation& call) {

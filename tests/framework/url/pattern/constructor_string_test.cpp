@@ -5,8 +5,8 @@
 
 namespace {
 
-using keel::url::PatternInit;
 using keel::url::parse_constructor_string;
+using keel::url::PatternInit;
 
 struct Case {
     const char* text;
@@ -35,30 +35,43 @@ TEST(ConstructorString, NamesOnlyTheComponentsTheTextGives) {
         {"https://example.com/*",
          {.protocol = "https", .hostname = "example.com", .port = "", .pathname = "/*"}},
         {"https://example.com", {.protocol = "https", .hostname = "example.com", .port = ""}},
-        {"https://example.com/", {.protocol = "https", .hostname = "example.com", .port = "",
-                                  .pathname = "/"}},
+        {"https://example.com/",
+         {.protocol = "https", .hostname = "example.com", .port = "", .pathname = "/"}},
         {"http://localhost:3000/*",
          {.protocol = "http", .hostname = "localhost", .port = "3000", .pathname = "/*"}},
-        {"https://example.com:8080", {.protocol = "https", .hostname = "example.com",
-                                      .port = "8080"}},
+        {"https://example.com:8080",
+         {.protocol = "https", .hostname = "example.com", .port = "8080"}},
         {"https://user:1@example.com:8443/a?b#c",
-         {.protocol = "https", .username = "user", .password = "1", .hostname = "example.com",
-          .port = "8443", .pathname = "/a", .search = "b", .hash = "c"}},
+         {.protocol = "https",
+          .username = "user",
+          .password = "1",
+          .hostname = "example.com",
+          .port = "8443",
+          .pathname = "/a",
+          .search = "b",
+          .hash = "c"}},
         // ":pw" is a named group, so it stays in the username; "\\:" separates the password.
         {"https://user:pw@example.com",
          {.protocol = "https", .username = "user:pw", .hostname = "example.com", .port = ""}},
-        {"https://user\\:pw@example.com", {.protocol = "https", .username = "user",
-                                           .password = "pw", .hostname = "example.com",
-                                           .port = ""}},
+        {"https://user\\:pw@example.com",
+         {.protocol = "https",
+          .username = "user",
+          .password = "pw",
+          .hostname = "example.com",
+          .port = ""}},
         // Earlier components that are skipped become empty.
-        {"https://example.com#c", {.protocol = "https", .hostname = "example.com", .port = "",
-                                   .pathname = "/", .search = "", .hash = "c"}},
-        {"https://[::1]:8080/", {.protocol = "https", .hostname = "[::1]", .port = "8080",
-                                 .pathname = "/"}},
+        {"https://example.com#c",
+         {.protocol = "https",
+          .hostname = "example.com",
+          .port = "",
+          .pathname = "/",
+          .search = "",
+          .hash = "c"}},
+        {"https://[::1]:8080/",
+         {.protocol = "https", .hostname = "[::1]", .port = "8080", .pathname = "/"}},
         {"https://{sub.}?example.com/*",
          {.protocol = "https", .hostname = "{sub.}?example.com", .port = "", .pathname = "/*"}},
-        {"http{s}?://example.com",
-         {.protocol = "http{s}?", .hostname = "example.com", .port = ""}},
+        {"http{s}?://example.com", {.protocol = "http{s}?", .hostname = "example.com", .port = ""}},
         // A scheme that is not special has an opaque path.
         {"mailto:*", {.protocol = "mailto", .hostname = "", .port = "", .pathname = "*"}},
         // ":text" is a named group, so this text has no protocol: it is a relative pathname.

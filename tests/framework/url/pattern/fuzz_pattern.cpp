@@ -119,9 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: {
         const std::string valid = utf8_lossy(text);
         (void)pattern::tokenize(valid, pattern::TokenizePolicy::lenient);
-        for (const auto& component_options : {pattern::default_options(),
-                                              pattern::hostname_options(),
-                                              pattern::pathname_options()}) {
+        for (const auto& component_options :
+             {pattern::default_options(), pattern::hostname_options(),
+              pattern::pathname_options()}) {
             auto parts = pattern::parse_pattern_string(valid, component_options, unchanged);
             if (parts) {
                 (void)pattern::generate_regular_expression(*parts, component_options);

@@ -31,11 +31,17 @@ TEST(Parts, GeneratedExpressionAndPatternString) {
         {"/products/:id?", path, "^\\/products(?:\\/([^\\/]+?))?$", "/products/:id?", {"id"}},
         {"/:a+", path, "^(?:\\/((?:[^\\/]+?)(?:\\/(?:[^\\/]+?))*))$", "/:a+", {"a"}},
         {"/:a*", path, "^(?:\\/((?:[^\\/]+?)(?:\\/(?:[^\\/]+?))*))?$", "/:a*", {"a"}},
-        {"/blog/:year(\\d+)/:month(\\d+)", path, "^\\/blog(?:\\/(\\d+))(?:\\/(\\d+))$",
-         "/blog/:year(\\d+)/:month(\\d+)", {"year", "month"}},
+        {"/blog/:year(\\d+)/:month(\\d+)",
+         path,
+         "^\\/blog(?:\\/(\\d+))(?:\\/(\\d+))$",
+         "/blog/:year(\\d+)/:month(\\d+)",
+         {"year", "month"}},
         {"/products/*", path, "^\\/products(?:\\/(.*))$", "/products/*", {"0"}},
-        {"{:subdomain.}?shop.example", host, "^(?:([^\\.]+?)\\.)?shop\\.example$",
-         "{:subdomain.}?shop.example", {"subdomain"}},
+        {"{:subdomain.}?shop.example",
+         host,
+         "^(?:([^\\.]+?)\\.)?shop\\.example$",
+         "{:subdomain.}?shop.example",
+         {"subdomain"}},
         // An equivalent regexp group collapses into the wildcard it spells.
         {"(.*)", plain, "^(.*)$", "*", {"0"}},
         {"/([^\\/]+?)", path, "^(?:\\/([^\\/]+?))$", "/([^\\/]+?)", {"0"}},
@@ -70,7 +76,8 @@ TEST(Parts, ParserErrors) {
 }
 
 TEST(Parts, EncodingCallbackSeesEveryFixedPieceAndItsFailureStops) {
-    const EncodingCallback upper = [](std::string_view text) -> keel::url::PatternResult<std::string> {
+    const EncodingCallback upper =
+        [](std::string_view text) -> keel::url::PatternResult<std::string> {
         if (text.find('!') != std::string_view::npos) {
             return keel::url::invalid_pattern("no '!'");
         }

@@ -79,7 +79,7 @@ TEST(Regexp, MatchesCodePointsOfUtf8Text) {
 
 TEST(Regexp, ClassSetOperationsOfTheVFlag) {
     const Case cases[] = {
-        {"^([[a-z]--a])$", "b", Groups{"b"}},  {"^([[a-z]--a])$", "a", no_match},
+        {"^([[a-z]--a])$", "b", Groups{"b"}},   {"^([[a-z]--a])$", "a", no_match},
         {"^([\\d&&[0-1]])$", "1", Groups{"1"}}, {"^([\\d&&[0-1]])$", "2", no_match},
         {"^[\\w--\\d]+$", "ab_", Groups{}},     {"^[\\w--\\d]+$", "a1", no_match},
         {"^[^[a-c][x-z]]$", "d", Groups{}},     {"^[^[a-c][x-z]]$", "y", no_match},
@@ -93,12 +93,9 @@ TEST(Regexp, ClassSetOperationsOfTheVFlag) {
 
 TEST(Regexp, IgnoreCaseFoldsAsciiAndTheTwoLettersThatFoldToIt) {
     const Case cases[] = {
-        {"^(abc)$", "AbC", Groups{"AbC"}, true},
-        {"^([a-c]+)$", "BcA", Groups{"BcA"}, true},
-        {"^[^a]$", "A", no_match, true},
-        {"^k$", "\u212A", Groups{}, true},
-        {"^\\u017F$", "S", Groups{}, true},
-        {"^\\w$", "\u212A", Groups{}, true},
+        {"^(abc)$", "AbC", Groups{"AbC"}, true}, {"^([a-c]+)$", "BcA", Groups{"BcA"}, true},
+        {"^[^a]$", "A", no_match, true},         {"^k$", "\u212A", Groups{}, true},
+        {"^\\u017F$", "S", Groups{}, true},      {"^\\w$", "\u212A", Groups{}, true},
         {"^(abc)$", "ABC", no_match, false},
     };
     for (const Case& c : cases) {
@@ -118,7 +115,9 @@ TEST(Regexp, OptionalPartsThatCanMatchEmptyBehaveAsInEcmaScript) {
         {"^((?:.*)*)$", "ab", Groups{"ab"}},
         {"^(?:a|)*$", "aa", Groups{}},
         {"^(?:(?=a))*a$", "a", Groups{}},
-        {"^(a?" "?)(a*)$", "aa", Groups{"", "aa"}}, // split: "??)" is a trigraph
+        {"^(a?"
+         "?)(a*)$",
+         "aa", Groups{"", "aa"}}, // split: "??)" is a trigraph
         {"^(?:x(a*))?$", "x", Groups{""}},
     };
     for (const Case& c : cases) {
@@ -129,9 +128,10 @@ TEST(Regexp, OptionalPartsThatCanMatchEmptyBehaveAsInEcmaScript) {
 
 TEST(Regexp, InvalidSyntaxIsAnInvalidError) {
     for (const char* source :
-         {"(\\m)", "a{2,1}", "[a-]", "a{", "a{1", "*a", "a**", "^*", "(?=a)*", "]", "}", "[(]",
-          "\\-", "\\c1", "\\x4", "\\u{110000}", "\\u12", "(", ")", "(?x)", "[a&&&b]", "[a--b&&c]",
-          "[a-z&&b]", "[b-a]", "[&&]", "\\k<a>", "\\01", "[a", "\\"}) {
+         {"(\\m)",  "a{2,1}", "[a-]", "a{",   "a{1",     "*a",        "a**",      "^*",
+          "(?=a)*", "]",      "}",    "[(]",  "\\-",     "\\c1",      "\\x4",     "\\u{110000}",
+          "\\u12",  "(",      ")",    "(?x)", "[a&&&b]", "[a--b&&c]", "[a-z&&b]", "[b-a]",
+          "[&&]",   "\\k<a>", "\\01", "[a",   "\\"}) {
         SCOPED_TRACE(source);
         auto translated = translate_regexp(source, false);
         ASSERT_FALSE(translated);

@@ -22,7 +22,8 @@ PatternResult<UrlPattern> remote_origin_pattern(std::string_view text) {
     };
     wildcard_if(init->search, !init->search || init->search->empty());
     wildcard_if(init->hash, !init->hash || init->hash->empty());
-    wildcard_if(init->pathname, !init->pathname || init->pathname->empty() || *init->pathname == "/");
+    wildcard_if(init->pathname,
+                !init->pathname || init->pathname->empty() || *init->pathname == "/");
     return UrlPattern::create(*init);
 }
 
@@ -71,8 +72,8 @@ TEST(RemoteOriginPattern, OnlySchemeHostAndPortDecide) {
 }
 
 TEST(RemoteOriginPattern, AllComponentsButSchemeHostAndPortAreWildcards) {
-    for (const char* text : {"https://brix.example/*", "https://brix.example/",
-                             "https://brix.example"}) {
+    for (const char* text :
+         {"https://brix.example/*", "https://brix.example/", "https://brix.example"}) {
         SCOPED_TRACE(text);
         auto pattern = remote_origin_pattern(text);
         ASSERT_TRUE(pattern) << pattern.error().message;

@@ -5,9 +5,9 @@
 namespace {
 
 using keel::url::pattern::Token;
+using keel::url::pattern::tokenize;
 using keel::url::pattern::TokenizePolicy;
 using keel::url::pattern::TokenType;
-using keel::url::pattern::tokenize;
 
 using T = TokenType;
 
@@ -47,9 +47,9 @@ TEST(Tokenizer, EveryTokenKind) {
 
 TEST(Tokenizer, NamesFollowIdentifierRules) {
     // Offsets are bytes; "é" takes two.
-    expect_tokens(":café-x", TokenizePolicy::strict,
-                  {{T::name, 0, "café"}, {T::character, 6, "-"}, {T::character, 7, "x"},
-                   {T::end, 8, ""}});
+    expect_tokens(
+        ":café-x", TokenizePolicy::strict,
+        {{T::name, 0, "café"}, {T::character, 6, "-"}, {T::character, 7, "x"}, {T::end, 8, ""}});
     expect_tokens(":$a_1", TokenizePolicy::strict, {{T::name, 0, "$a_1"}, {T::end, 5, ""}});
     // A digit cannot start a name.
     expect_tokens(":1", TokenizePolicy::lenient,

@@ -72,10 +72,9 @@ TEST(UrlPattern, StandardExamples) {
         const UrlPattern pattern =
             must_create(example.text, example.base ? std::optional<std::string_view>(*example.base)
                                                    : std::nullopt);
-        const std::array<std::string, 8> got{pattern.protocol(), pattern.username(),
-                                             pattern.password(), pattern.hostname(),
-                                             pattern.port(),     pattern.pathname(),
-                                             pattern.search(),   pattern.hash()};
+        const std::array<std::string, 8> got{
+            pattern.protocol(), pattern.username(), pattern.password(), pattern.hostname(),
+            pattern.port(),     pattern.pathname(), pattern.search(),   pattern.hash()};
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i], example.components[i]) << "component " << i;
         }
@@ -118,8 +117,8 @@ TEST(UrlPattern, MatchesStringsWithBaseInitsAndUrlRecords) {
     EXPECT_EQ(std::get<std::string>((*with_base)->inputs[1]), "https://example.com/");
 
     // Init members are canonicalized before matching, as a URL parser would.
-    EXPECT_TRUE(*pattern.test(PatternInit{.protocol = "HTTPS:", .hostname = "EXAMPLE.com",
-                                          .pathname = "/docs/x y"}));
+    EXPECT_TRUE(*pattern.test(
+        PatternInit{.protocol = "HTTPS:", .hostname = "EXAMPLE.com", .pathname = "/docs/x y"}));
     auto url = keel::url::parse("https://example.com/docs/x");
     ASSERT_TRUE(url);
     EXPECT_TRUE(*pattern.test(*url));
@@ -205,9 +204,46 @@ TEST(UrlPattern, LongInputs) {
     auto result = named.exec(PatternInit{.pathname = "/" + longest});
     ASSERT_TRUE(result && *result) << (result ? "" : result.error().message);
     EXPECT_EQ((*result)->pathname.groups.at("id"), longest);
+    // The same for UTF-8 beyond ASCII, whose expression needs more stack per byte.
+    auto record = keel::url::parse("https://example.com/");
+    ASSERT_TRUE(record);
+    std::string accents;
+    while (accents.size() + 2 < max_expression_input) {
+        accents += "\u00e9";
+    }
+    record->set_path({accents});
+    auto utf8 = named.exec(*record);
+    ASSERT_TRUE(utf8 && *utf8) << (utf8 ? "" : utf8.error().message);
+    EXPECT_EQ((*utf8)->pathname.groups.at("id"), accents);
     auto too_long = named.test(PatternInit{.pathname = "/" + huge});
     ASSERT_FALSE(too_long);
     EXPECT_EQ(too_long.error().kind, PatternError::Kind::unsupported);
+}
+
+TEST(UrlPattern, NestedWildcardsDoNotBacktrackExponentially) {
+    // "**" and "/**" nest repeats; on a failing input a backtracking matcher would try every
+    // split of the text. They are matched as the single wildcard they equal.
+    const std::string long_path(1000, 'a');
+    for (const char* pathname : {"/**)", "/**/z", "/x{a}*:rest*"}) {
+        SCOPED_TRACE(pathname);
+        const UrlPattern pattern = must_create(PatternInit{.pathname = pathname});
+        auto result = pattern.test(PatternInit{.pathname = "/" + long_path + "/b/c/d/e/f/g/h/i"});
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_FALSE(*result);
+    }
+    auto match =
+        must_create(PatternInit{.pathname = "/**/z"}).exec(PatternInit{.pathname = "/a/b/z"});
+    ASSERT_TRUE(match && *match);
+    EXPECT_EQ((*match)->pathname.groups.at("0"), "a/b");
+}
+
+TEST(UrlPattern, RunawayBacktrackingIsAnErrorNotAHang) {
+    // Exponential in JavaScript as well; the matcher gives up instead.
+    const UrlPattern pattern = must_create(PatternInit{.pathname = "/((?:a|a)*)b"});
+    EXPECT_TRUE(*pattern.test(PatternInit{.pathname = "/aaab"}));
+    auto result = pattern.test(PatternInit{.pathname = "/" + std::string(60, 'a') + "c"});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, PatternError::Kind::unsupported);
 }
 
 TEST(UrlPattern, CopiesShareTheCompiledPattern) {

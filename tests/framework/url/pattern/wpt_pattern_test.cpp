@@ -68,8 +68,7 @@ std::optional<json> load_data() {
     }
     std::stringstream text;
     text << in.rdbuf();
-    json data =
-        json::parse(keel::url::testing::to_valid_json_text(text.str()), nullptr, false);
+    json data = json::parse(keel::url::testing::to_valid_json_text(text.str()), nullptr, false);
     if (data.is_discarded()) {
         return std::nullopt;
     }
@@ -269,9 +268,9 @@ Outcome run_case(const json& entry) {
     if (!construct.expressible) {
         return {Outcome::Kind::not_expressible, "constructor arguments"};
     }
-    auto pattern = construct.text ? UrlPattern::create(*construct.text, construct.base,
-                                                       construct.options)
-                                  : UrlPattern::create(construct.init, construct.options);
+    auto pattern = construct.text
+                       ? UrlPattern::create(*construct.text, construct.base, construct.options)
+                       : UrlPattern::create(construct.init, construct.options);
     if (expected_obj == "error") {
         if (pattern) {
             return failed("construction succeeded, expected an error");
@@ -338,8 +337,8 @@ TEST(UrlPatternWpt, EveryCaseOfUrlPatternTestData) {
     int failures = 0;
     for (const json& entry : *data) {
         const Outcome outcome = run_case(entry);
-        const std::string name =
-            "pattern " + entry["pattern"].dump() + " inputs " + entry.value("inputs", json()).dump();
+        const std::string name = "pattern " + entry["pattern"].dump() + " inputs " +
+                                 entry.value("inputs", json()).dump();
         switch (outcome.kind) {
         case Outcome::Kind::pass:
             ++passed;
@@ -359,9 +358,9 @@ TEST(UrlPatternWpt, EveryCaseOfUrlPatternTestData) {
             break;
         }
     }
-    std::cout << "urlpatterntestdata.json: " << data->size() << " cases, " << passed
-              << " passed, " << failures << " failed, " << unsupported << " unsupported, "
-              << not_expressible << " not expressible\n";
+    std::cout << "urlpatterntestdata.json: " << data->size() << " cases, " << passed << " passed, "
+              << failures << " failed, " << unsupported << " unsupported, " << not_expressible
+              << " not expressible\n";
     EXPECT_EQ(failures, 0);
 }
 

@@ -1,4 +1,4 @@
-// UTF-8 helpers for pattern text: decoding one code point, encoding, and the identifier classes
+// UTF-8 helpers for pattern text: decoding one code point, and the identifier classes
 // that named groups use.
 #pragma once
 
@@ -15,8 +15,6 @@ struct CodePointAt {
 
 // Decodes the code point that starts at `index` of valid UTF-8 text.
 CodePointAt code_point_at(std::string_view text, std::size_t index);
-
-void append_utf8(std::string& out, char32_t code_point);
 
 bool is_ascii(std::string_view text);
 

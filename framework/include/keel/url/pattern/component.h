@@ -25,6 +25,11 @@ namespace keel::url::pattern {
 inline constexpr std::size_t inline_match_limit = 256;
 inline constexpr std::size_t max_expression_input = 8192;
 
+// Some expressions make any backtracking matcher, JavaScript's included, take exponential time
+// on inputs they do not match. A match that needs more than this many steps of std::regex is
+// abandoned with an `unsupported` error (roughly a tenth of a second).
+inline constexpr std::size_t max_match_steps = 10'000'000;
+
 // A std::regex compiled on first use, once, from any thread.
 class DeferredRegex {
 public:
@@ -71,6 +76,8 @@ using GroupValues = std::vector<std::optional<std::string>>;
 // RegExpBuiltinExec of the component's expression: nullopt when the input does not match.
 PatternResult<std::optional<GroupValues>> exec_component(const Component& component,
                                                          std::string_view input);
+// Whether it matches, without collecting the groups.
+PatternResult<bool> test_component(const Component& component, std::string_view input);
 
 // https://urlpattern.spec.whatwg.org/#protocol-component-matches-a-special-scheme
 bool protocol_component_matches_special_scheme(const Component& protocol);

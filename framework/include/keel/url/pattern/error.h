@@ -16,9 +16,7 @@ struct PatternError {
     Kind kind = Kind::invalid;
     std::string message;
 
-    static PatternError invalid(std::string message) {
-        return {Kind::invalid, std::move(message)};
-    }
+    static PatternError invalid(std::string message) { return {Kind::invalid, std::move(message)}; }
     static PatternError unsupported(std::string message) {
         return {Kind::unsupported, std::move(message)};
     }

@@ -46,9 +46,8 @@ Options pathname_options(); // delimiter "/", prefix "/"
 using EncodingCallback = PatternResult<std::string> (*)(std::string_view);
 
 // https://urlpattern.spec.whatwg.org/#parse-a-pattern-string
-PatternResult<std::vector<Part>> parse_pattern_string(std::string_view input,
-                                                      const Options& options,
-                                                      EncodingCallback encode);
+PatternResult<std::vector<Part>>
+parse_pattern_string(std::string_view input, const Options& options, EncodingCallback encode);
 
 // https://urlpattern.spec.whatwg.org/#generate-a-regular-expression-and-name-list
 // The expression is ECMAScript source, as the standard compiles it with the "v" flag.
@@ -56,8 +55,7 @@ struct GeneratedRegexp {
     std::string source;
     std::vector<std::string> names;
 };
-GeneratedRegexp generate_regular_expression(const std::vector<Part>& parts,
-                                            const Options& options);
+GeneratedRegexp generate_regular_expression(const std::vector<Part>& parts, const Options& options);
 
 // https://urlpattern.spec.whatwg.org/#generate-a-pattern-string
 std::string generate_pattern_string(const std::vector<Part>& parts, const Options& options);

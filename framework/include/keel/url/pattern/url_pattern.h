@@ -103,8 +103,8 @@ public:
     PatternResult<bool> test(const PatternInit& input) const;
     PatternResult<bool> test(const Url& url) const;
 
-    PatternResult<std::optional<MatchResult>> exec(
-        std::string_view input, std::optional<std::string_view> base_url = {}) const;
+    PatternResult<std::optional<MatchResult>>
+    exec(std::string_view input, std::optional<std::string_view> base_url = {}) const;
     PatternResult<std::optional<MatchResult>> exec(const PatternInit& input) const;
     PatternResult<std::optional<MatchResult>> exec(const Url& url) const;
 

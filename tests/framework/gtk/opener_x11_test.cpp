@@ -1,0 +1,348 @@
+// The URL opener in a real window under X: link clicks made with the real pointer (xdotool)
+// leave through the opener or stay with the page, and revealing a file reaches the file manager
+// on the test's private session bus, or the folder opener when none answers. A stand-in
+// `xdg-open` first on PATH records what it is asked to open. Run by CTest inside xvfb-run
+// (and dbus-run-session for the file manager).
+#include "keel/acl/authority.h"
+#include "keel/app/app.h"
+#include "keel/page/scripts.h"
+#include "keel/plugins/opener.h"
+#include "run_command.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <span>
+#include <thread>
+
+namespace opener_test {
+extern const std::span<const unsigned char> page_html;
+}
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using brix::test::run_command;
+using nlohmann::json;
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::vector<std::string> lines_of(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Waits for something the page or a helper does; the bound only keeps a fault from hanging.
+bool eventually(const std::function<bool()>& done) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// A helper service, stopped when the test is done with it.
+class Service {
+public:
+    explicit Service(std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+    }
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+    ~Service() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+struct Point {
+    int x = 0, y = 0;
+};
+
+// What the page reported, written on the main thread and read by the driving thread.
+class Page {
+public:
+    void ready(json report) {
+        std::lock_guard lock(mutex_);
+        ready_ = std::move(report);
+    }
+    std::optional<json> ready() {
+        std::lock_guard lock(mutex_);
+        return ready_;
+    }
+    void clicked(json click) {
+        std::lock_guard lock(mutex_);
+        clicks_.push_back(std::move(click));
+    }
+    std::vector<json> clicks() {
+        std::lock_guard lock(mutex_);
+        return clicks_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::optional<json> ready_;
+    std::vector<json> clicks_;
+};
+
+// Runs `f` on the main thread and waits for its result.
+template <class F> auto on_main(const keel::AppHandle& app, F f) {
+    std::promise<decltype(f())> result;
+    auto future = result.get_future();
+    app.runtime().post([&] { result.set_value(f()); });
+    return future.get();
+}
+
+class Opener : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (env("DISPLAY").empty())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(dir) << dir.error();
+        // The stand-in opener: records its argument, one per line.
+        fs::create_directories(*dir / "bin");
+        std::ofstream(*dir / "bin" / "xdg-open")
+            << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened_log.string() << "'\n";
+        fs::permissions(*dir / "bin" / "xdg-open", fs::perms::owner_all);
+        ::setenv("PATH", ((*dir / "bin").string() + ":" + env("PATH")).c_str(), 1);
+    }
+
+    // Runs the application until `drive` is done; `drive` runs on a thread of its own.
+    void run_app(const std::function<void(keel::AppHandle)>& drive) {
+        keel::Context context;
+        context.config.identifier = "org.example.opener-test";
+        context.config.app.with_global_api = true;
+        context.config.app.global_api_name = "__T__";
+        keel::WindowConfig window;
+        window.title = "opener test";
+        window.x = 0;
+        window.y = 0;
+        window.width = 500;
+        window.height = 400;
+        context.config.app.windows = {window};
+        context.assets = std::make_unique<keel::assets::AssetProvider>(
+            keel::assets::AssetProvider::Table{{"/index.html", opener_test::page_html}});
+        context.page_scripts = {keel::page::core_js, keel::page::opener_js};
+        keel::acl::ResolvedGrants grants;
+        grants.app_manifest = true;
+        auto granted = keel::acl::add_grant(
+            grants.allowed,
+            keel::acl::Grant{{"plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
+                              "page_ready", "clicked", "reveal_targets"},
+                             {keel::acl::LocalContext{}},
+                             {"main"},
+                             {},
+                             std::nullopt});
+        ASSERT_TRUE(granted) << granted.error();
+        grants.global_scopes.emplace("opener", keel::acl::Scope{{{{"url", "mailto:*"}},
+                                                                 {{"url", "tel:*"}},
+                                                                 {{"url", "http://*"}},
+                                                                 {{"url", "https://*"}}},
+                                                                {}});
+        context.authority =
+            std::make_shared<const keel::acl::Authority>(keel::acl::Catalogue{}, std::move(grants));
+
+        keel::Builder builder;
+        builder.plugin(keel::plugins::opener());
+        builder.invoke_handler([this](keel::AppHandle&, keel::ipc::Invocation& call) {
+            if (call.command == "reveal_targets")
+                call.responder.resolve(reveal_targets);
+            else if (call.command == "page_ready")
+                page.ready(call.args);
+            else if (call.command == "clicked")
+                page.clicked(call.args);
+            else
+                return false;
+            call.responder.resolve(nullptr);
+            return true;
+        });
+        auto app = builder.build(std::move(context));
+        ASSERT_TRUE(app) << app.error();
+        std::thread driver;
+        int code = app->run_and_return([&](keel::AppHandle& handle, const keel::RunEvent& e) {
+            if (e.kind != keel::RunEventKind::ready)
+                return;
+            driver = std::thread([&drive, handle] {
+                drive(handle);
+                handle.runtime().post([handle] { handle.exit(0); });
+            });
+        });
+        if (driver.joinable())
+            driver.join();
+        EXPECT_EQ(code, 0);
+    }
+
+    json wait_for_page() {
+        EXPECT_TRUE(eventually([&] { return page.ready().has_value(); }))
+            << "the page never loaded";
+        return page.ready().value_or(json::object());
+    }
+
+    // The screen position of a point of the page, from the web view's place on the screen.
+    static Point on_screen(const keel::AppHandle& app, const json& at) {
+        auto origin = on_main(app, [] {
+            Point p;
+            GList* windows = gtk_window_list_toplevels();
+            if (windows) {
+                auto* view = gtk_bin_get_child(GTK_BIN(windows->data));
+                gdk_window_get_origin(gtk_widget_get_window(view), &p.x, &p.y);
+            }
+            g_list_free(windows);
+            return p;
+        });
+        return {origin.x + at.value("x", 0), origin.y + at.value("y", 0)};
+    }
+
+    void click(const keel::AppHandle& app, const json& at, bool with_control = false) {
+        auto p = on_screen(app, at);
+        std::vector<std::string> args = {"xdotool", "mousemove", "--sync", std::to_string(p.x),
+                                         std::to_string(p.y)};
+        for (const char* word : with_control ? std::vector<const char*>{"keydown", "ctrl", "click",
+                                                                        "1", "keyup", "ctrl"}
+                                             : std::vector<const char*>{"click", "1"})
+            args.emplace_back(word);
+        fprintf(stderr, "DBG click %d %d\n", p.x, p.y);
+        auto clicked = run_command(args);
+        ASSERT_TRUE(clicked) << clicked.error();
+    }
+
+    keel::Result<brix::test::TempDir> dir = brix::test::TempDir::create();
+    fs::path opened_log = dir ? *dir / "opened.log" : fs::path();
+    json reveal_targets = json::array();
+    Page page;
+};
+
+// A link meant for a new window goes to the default browser when its scheme is one the opener
+// takes, and stays with the page otherwise; the window never leaves its page.
+TEST_F(Opener, LinksLeaveThroughTheOpener) {
+    std::string shown;
+    int toplevels = 0;
+    std::vector<std::string> opened_when_done;
+    run_app([&](keel::AppHandle app) {
+        auto links = wait_for_page();
+        on_main(app, [] {
+            GList* windows = gtk_window_list_toplevels();
+            auto* view = gtk_bin_get_child(GTK_BIN(windows->data));
+            g_signal_connect(view, "notify::uri", G_CALLBACK(+[](GObject* o, GParamSpec*, gpointer) { gchar* u = nullptr; g_object_get(o, "uri", &u, nullptr); fprintf(stderr, "DBG uri %s\n", u ? u : "(null)"); g_free(u); }), nullptr);
+            g_signal_connect(view, "decide-policy", G_CALLBACK(+[](GObject*, GObject*, int type, gpointer) -> gboolean { fprintf(stderr, "DBG policy %d\n", type); return FALSE; }), nullptr);
+            g_signal_connect(view, "load-changed", G_CALLBACK(+[](GObject*, int ev, gpointer) { fprintf(stderr, "DBG load %d\n", ev); }), nullptr);
+            g_signal_connect(view, "load-failed", G_CALLBACK(+[](GObject*, int ev, gchar* u, GError* e, gpointer) -> gboolean { fprintf(stderr, "DBG failed %d %s %s\n", ev, u, e->message); return FALSE; }), nullptr);
+            g_signal_connect(view, "web-process-terminated", G_CALLBACK(+[](GObject*, int r, gpointer) { fprintf(stderr, "DBG terminated %d\n", r); }), nullptr);
+            g_list_free(windows);
+            return 0;
+        });
+        click(app, links["web"]);
+        click(app, links["file"]);
+        click(app, links["plain"], true);
+        EXPECT_TRUE(eventually([&] { return page.clicks().size() == 3; }));
+        EXPECT_TRUE(eventually([&] { return lines_of(opened_log).size() >= 2; }));
+        opened_when_done = lines_of(opened_log);
+        shown = on_main(app, [&] {
+            auto* window = app.webview_window("main");
+            auto url = window ? window->url() : keel::Result<std::string>(keel::fail("gone"));
+            return url ? *url : url.error();
+        });
+        toplevels = on_main(app, [] {
+            GList* windows = gtk_window_list_toplevels();
+            int n = static_cast<int>(g_list_length(windows));
+            for (GList* w = windows; w; w = w->next) fprintf(stderr, "DBG toplevel %s title=%s visible=%d\n", G_OBJECT_TYPE_NAME(w->data), gtk_window_get_title(GTK_WINDOW(w->data)), gtk_widget_get_visible(GTK_WIDGET(w->data)));
+            g_list_free(windows);
+            return n;
+        });
+    });
+    EXPECT_EQ(
+        page.clicks(),
+        (std::vector<json>{{{"id", "file"}, {"button", 0}, {"ctrl", false}, {"prevented", false}},
+                           {{"id", "web"}, {"button", 0}, {"ctrl", false}, {"prevented", true}},
+                           {{"id", "plain"}, {"button", 0}, {"ctrl", true}, {"prevented", true}}}));
+    EXPECT_EQ(opened_when_done, (std::vector<std::string>{"https://example.com/from-blank?x=1",
+                                                          "http://example.org/with-control"}));
+    EXPECT_EQ(shown, "keel://localhost/index.html");
+    EXPECT_EQ(toplevels, 1);
+}
+
+class Reveal : public Opener {
+protected:
+    void SetUp() override {
+        Opener::SetUp();
+        if (IsSkipped())
+            return;
+        if (env("DBUS_SESSION_BUS_ADDRESS").empty())
+            GTEST_SKIP() << "no private session bus (run through CTest)";
+        fs::create_directories(*dir / "folder");
+        std::ofstream(*dir / "folder" / "report.pdf") << "pdf";
+    }
+    fs::path shown_log = dir ? *dir / "shown.log" : fs::path();
+};
+
+TEST_F(Reveal, AsksTheFileManagerToShowTheItem) {
+    if (env("KEEL_FILE_MANAGER_RECORDER").empty() || env("KEEL_DBUS_PYTHON").empty())
+        GTEST_SKIP() << "KEEL_FILE_MANAGER_RECORDER is not set (run through CTest)";
+    Service recorder(
+        {env("KEEL_DBUS_PYTHON"), env("KEEL_FILE_MANAGER_RECORDER"), shown_log.string()});
+    ASSERT_TRUE(eventually([&] { return !lines_of(shown_log).empty(); }))
+        << "the stand-in file manager never started";
+    const auto file = *dir / "folder" / "report.pdf";
+    const auto missing = *dir / "folder" / "missing.pdf";
+    reveal_targets = {file.string(), missing.string(), (*dir / "folder").string() + "/"};
+    json report;
+    run_app([&](keel::AppHandle) { report = wait_for_page(); });
+    EXPECT_EQ(report["results"],
+              (json{{{"ok", nullptr}},
+                    {{"error", "Cannot reveal " + missing.string() + ": no such file or folder"}},
+                    {{"ok", nullptr}}}));
+    std::vector<json> shown;
+    for (const auto& line : lines_of(shown_log))
+        shown.push_back(json::parse(line));
+    EXPECT_EQ(shown,
+              (std::vector<json>{
+                  {{"ready", true}},
+                  {{"show_items", {"file://" + file.string()}}, {"startup_id", ""}},
+                  {{"show_items", {"file://" + (*dir / "folder").string()}}, {"startup_id", ""}}}));
+    EXPECT_TRUE(lines_of(opened_log).empty());
+}
+
+// No file manager on the bus (and none it could start): the folder is opened instead.
+TEST_F(Reveal, OpensTheFolderWhenNoFileManagerAnswers) {
+    const auto file = *dir / "folder" / "report.pdf";
+    reveal_targets = {file.string()};
+    json report;
+    run_app([&](keel::AppHandle) { report = wait_for_page(); });
+    EXPECT_EQ(report["results"], (json{{{"ok", nullptr}}}));
+    EXPECT_TRUE(eventually([&] { return !lines_of(opened_log).empty(); }));
+    EXPECT_EQ(lines_of(opened_log),
+              (std::vector<std::string>{"file://" + file.parent_path().string()}));
+}
+
+} // namespace
