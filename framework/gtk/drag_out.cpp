@@ -23,11 +23,12 @@ namespace {
 constexpr const char* direct_save = "XdndDirectSave0";
 // A target writes a file URI; anything longer is not one we can use.
 constexpr gulong max_property_bytes = 64 * 1024;
-constexpr auto any_button = static_cast<GdkModifierType>(GDK_BUTTON1_MASK | GDK_BUTTON2_MASK |
-                                                         GDK_BUTTON3_MASK | GDK_BUTTON4_MASK |
-                                                         GDK_BUTTON5_MASK);
+constexpr auto any_button = static_cast<GdkModifierType>(
+    GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK);
 
-GdkAtom atom(const char* name) { return gdk_atom_intern_static_string(name); }
+GdkAtom atom(const char* name) {
+    return gdk_atom_intern_static_string(name);
+}
 
 // The drag under way; one at a time, as there is one pointer. Main thread only.
 struct DirectSaveDrag {
@@ -56,8 +57,8 @@ std::optional<std::filesystem::path> read_destination(GdkWindow* window) {
     GdkAtom type = GDK_NONE;
     gint format = 0, length = 0;
     guchar* raw = nullptr;
-    if (!gdk_property_get(window, atom(direct_save), GDK_NONE, 0, max_property_bytes, FALSE,
-                          &type, &format, &length, &raw))
+    if (!gdk_property_get(window, atom(direct_save), GDK_NONE, 0, max_property_bytes, FALSE, &type,
+                          &format, &length, &raw))
         return std::nullopt;
     GCharPtr owner(reinterpret_cast<gchar*>(raw));
     if (format != 8 || length <= 0)
@@ -70,7 +71,8 @@ void on_drag_begin(GtkWidget*, GdkDragContext* context, gpointer data) {
     const auto& name = drag->item.file_name;
     gdk_property_change(gdk_drag_context_get_source_window(context), atom(direct_save),
                         atom("text/plain"), 8, GDK_PROP_MODE_REPLACE,
-                        reinterpret_cast<const guchar*>(name.data()), static_cast<gint>(name.size()));
+                        reinterpret_cast<const guchar*>(name.data()),
+                        static_cast<gint>(name.size()));
     if (drag->image)
         if (auto pixbuf = to_pixbuf(*drag->image))
             gtk_drag_set_icon_pixbuf(context, pixbuf.get(), 0, 0);
@@ -99,8 +101,8 @@ void on_drag_data_get(GtkWidget*, GdkDragContext* context, GtkSelectionData* sel
 }
 
 gboolean on_drag_failed(GtkWidget*, GdkDragContext*, GtkDragResult result, gpointer) {
-    const char* reason = result == GTK_DRAG_RESULT_NO_TARGET        ? "no drop target"
-                         : result == GTK_DRAG_RESULT_USER_CANCELLED ? "cancelled"
+    const char* reason = result == GTK_DRAG_RESULT_NO_TARGET         ? "no drop target"
+                         : result == GTK_DRAG_RESULT_USER_CANCELLED  ? "cancelled"
                          : result == GTK_DRAG_RESULT_TIMEOUT_EXPIRED ? "the drop target timed out"
                          : result == GTK_DRAG_RESULT_GRAB_BROKEN     ? "the pointer grab was lost"
                                                                      : "failed";
@@ -110,7 +112,8 @@ gboolean on_drag_failed(GtkWidget*, GdkDragContext*, GtkDragResult result, gpoin
 
 void finish(DirectSaveDrag* drag) {
     for (auto id : drag->handlers)
-        g_signal_handler_disconnect(drag->source.get(), id);
+        if (g_signal_handler_is_connected(drag->source.get(), id))
+            g_signal_handler_disconnect(drag->source.get(), id);
     auto ended = std::move(drag->events.ended);
     current_drag = nullptr;
     delete drag;
@@ -121,6 +124,11 @@ void finish(DirectSaveDrag* drag) {
 // GTK reuses its source windows, so the name must not outlive the drag.
 void on_drag_end(GtkWidget*, GdkDragContext* context, gpointer data) {
     gdk_property_delete(gdk_drag_context_get_source_window(context), atom(direct_save));
+    finish(static_cast<DirectSaveDrag*>(data));
+}
+
+// A window destroyed mid-drag loses its handlers, so no drag-end would reach this drag.
+void on_source_destroy(GtkWidget*, gpointer data) {
     finish(static_cast<DirectSaveDrag*>(data));
 }
 
@@ -168,7 +176,8 @@ Result<void> GtkRuntime::begin_file_drag(backend::FileDragSpec spec) {
     // GTK starts a drag even with no button held, which then follows the pointer until the next
     // click.
     GdkModifierType mask{};
-    auto* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(native)));
+    auto* pointer =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(native)));
     gdk_window_get_device_position(native, pointer, nullptr, nullptr, &mask);
     if (!(mask & any_button))
         return fail("no mouse button is held");
@@ -180,22 +189,23 @@ Result<void> GtkRuntime::begin_file_drag(backend::FileDragSpec spec) {
     else
         press = nullptr;
 
-    auto* drag = new DirectSaveDrag{std::move(spec.items.front()), std::move(spec.events),
-                                    std::move(spec.image), app_name(GTK_WINDOW(toplevel)),
-                                    retain(toplevel), {}};
+    auto* drag = new DirectSaveDrag{
+        std::move(spec.items.front()),  std::move(spec.events), std::move(spec.image),
+        app_name(GTK_WINDOW(toplevel)), retain(toplevel),       {}};
     drag->handlers = {
         g_signal_connect(toplevel, "drag-begin", G_CALLBACK(on_drag_begin), drag),
         g_signal_connect(toplevel, "drag-data-get", G_CALLBACK(on_drag_data_get), drag),
         g_signal_connect(toplevel, "drag-failed", G_CALLBACK(on_drag_failed), drag),
         g_signal_connect(toplevel, "drag-end", G_CALLBACK(on_drag_end), drag),
+        g_signal_connect(toplevel, "destroy", G_CALLBACK(on_source_destroy), drag),
     };
     current_drag = drag;
 
     // Only the one target: offered anything else as well, file managers take that instead.
     const GtkTargetEntry entry{const_cast<gchar*>(direct_save), 0, 0};
     auto* targets = gtk_target_list_new(&entry, 1);
-    auto* context = gtk_drag_begin_with_coordinates(toplevel, targets, GDK_ACTION_COPY, button,
-                                                    press, -1, -1);
+    auto* context =
+        gtk_drag_begin_with_coordinates(toplevel, targets, GDK_ACTION_COPY, button, press, -1, -1);
     gtk_target_list_unref(targets);
     if (!context) {
         if (current_drag == drag) {

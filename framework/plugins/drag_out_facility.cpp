@@ -12,8 +12,11 @@ Result<void> check_items(const std::vector<FilePromise>& items) {
     if (items.empty())
         return fail("a drag needs at least one item");
     for (const auto& item : items) {
-        if (item.file_name.empty())
-            return fail("a drag item has no file name");
+        // The drop target joins the name to a folder of its choosing.
+        const auto& name = item.file_name;
+        if (name.empty() || name == "." || name == ".." ||
+            name.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
+            return fail("a drag item needs a plain file name");
         if (!item.provider || !*item.provider)
             return fail("a drag item has no provider");
     }

@@ -4,6 +4,7 @@ protocol as X11 file managers do, the storage service over the binary's own TLS 
 stand-in notification service on the private session bus."""
 import json
 import os
+import shutil
 import subprocess
 import sys
 import unittest
@@ -26,17 +27,20 @@ FILES = {
     "missing": ("c0ffee00-1234-4abc-8def-0123456789ab", "missing.bin", "status=404"),
     "undropped": ("7e6d5c4b-3a29-4180-97f6-e5d4c3b2a190", "undropped.bin", "body=1000"),
 }
-SCREEN = (1920, 1080)
-# The main window is centred (1280 x 832 at 320,124); the drop target sits to its right and
-# the bottom right corner is bare root window.
+# On the 1920 x 1080 screen (sandbox.SCREEN) the main window is centred (1280 x 832 at 320,124);
+# the drop target sits to its right and the bottom right corner is bare root window.
 TARGET_AT = (1610, 100)
 ON_TARGET = (1760, 250)
 NOWHERE = (1760, 1030)
 
 
-def signed_url(storage, key):
+SIGNED_PREFIX = "/storage/v1/object/sign/project-files/"
+
+
+def signed_target(key):
+    """The path and query of the file's signed download URL."""
     folder, name, _ = FILES[key]
-    return f"https://{storage}/storage/v1/object/sign/project-files/{folder}/{name}?token=abc"
+    return f"{SIGNED_PREFIX}{folder}/{name}?token=abc"
 
 
 def body(size):
@@ -66,10 +70,11 @@ class DragExport(unittest.TestCase):
     @classmethod
     def start(cls):
         storage = sandbox.settings()["STORAGE_HOST"]
-        files = {k: {"url": signed_url(storage, k), "name": FILES[k][1]} for k in FILES}
+        files = {k: {"url": f"https://{storage}{signed_target(k)}", "name": FILES[k][1]}
+                 for k in FILES}
         cls.session = s = sandbox.Session(
             {"/go": "drag.html"}, variables={"FILES": json.dumps(files)},
-            objects={folder: query for folder, _, query in FILES.values()}, screen=SCREEN)
+            objects={folder: query for folder, _, query in FILES.values()})
         cls.drops = s.work.sub("drops")
         cls.target_log = os.path.join(s.work.path, "target.log")
         cls.notify_log = os.path.join(s.work.path, "notify.log")
@@ -82,12 +87,13 @@ class DragExport(unittest.TestCase):
         sandbox.wait_until(lambda: "ready" in lines_of(cls.target_log), 30, "the drop target")
         sandbox.wait_until(lambda: lines_of(cls.notify_log), 30, "the notification service")
 
-        wid = s.start()
+        # GLib's debug messages carry the reason the drop target's second request was refused.
+        wid = s.start(G_MESSAGES_DEBUG="all")
         _, cls.ready = s.web.report(lambda r: r.get("event") == "ready", 60, "the maker page")
         _, cls.unheld = s.web.report(lambda r: r.get("event") == "unheld", 10, "the unheld call")
         cls.origin = s.harness.window_geometry(s.x, wid)
         # What is on screen while no drag is under way: a drag adds its icon window.
-        cls.still = sandbox.viewable_toplevels(s.x.display)
+        cls.still = sandbox.windows_on_screen(s.x.display)
 
     @classmethod
     def tearDownClass(cls):
@@ -107,8 +113,9 @@ class DragExport(unittest.TestCase):
             lambda r: r.get("event") == "drag" and r.get("file") == key, 30,
             f"the page's answer for {key}")
         # One drag at a time: the next may begin once this one's icon is gone.
-        sandbox.wait_until(lambda: sandbox.viewable_toplevels(self.session.x.display) == self.still,
+        sandbox.wait_until(lambda: sandbox.windows_on_screen(self.session.x.display) == self.still,
                            30, "the drag to end")
+        self.assertTrue(self.session.binary.running(), self.session.binary.output()[-2000:])
         return answer
 
     def storage_requests(self, key):
@@ -136,8 +143,7 @@ class DragExport(unittest.TestCase):
         log = lines_of(self.target_log)
         self.assertIn("drop complete.bin", log)
         self.assertEqual(self.storage_requests("complete"),
-                         [(self.session.settings["STORAGE_HOST"], "GET",
-                           signed_url("", "complete")[len("https://"):])])
+                         [(self.session.settings["STORAGE_HOST"], "GET", signed_target("complete"))])
 
     def test_a_second_request_for_the_same_file_is_refused_and_downloads_nothing_more(self):
         self.assert_started(self.drag("again", ON_TARGET))
@@ -148,6 +154,9 @@ class DragExport(unittest.TestCase):
         self.assertEqual(log[at:at + 3], ["drop again.bin", "answer drop S", "answer again E"])
         self.wait_for_file("again", 100000)
         self.assertEqual(len(self.storage_requests("again")), 1)
+        # The reason reaches only the binary's debug log: "E" is all Direct Save can carry.
+        self.assertIn("request refused: this drag item is no longer available",
+                      self.session.binary.output())
 
     def test_two_drops_download_at_the_same_time(self):
         first = self.drag("first", ON_TARGET)
@@ -178,16 +187,13 @@ class DragExport(unittest.TestCase):
         self.assertEqual(self.storage_requests("undropped"), [])
         self.assertFalse(os.path.exists(os.path.join(self.drops, "undropped.bin")))
 
-    def test_the_binary_kept_running(self):
-        self.assertTrue(self.session.binary.running(), self.session.binary.output()[-2000:])
-
-
-SIGNED_PREFIX = "/storage/v1/object/sign/project-files/"
 
 if __name__ == "__main__":
     missing = [n for n, v in (("KEEL_XDS_TARGET", XDS_TARGET), ("KEEL_DRAG_POINTER", DRAG_POINTER),
                               ("KEEL_NOTIFY_RECORDER", NOTIFY_RECORDER)) if not v]
     if missing:
         sandbox.skip(", ".join(missing) + " not set (run through CTest)")
+    if shutil.which("xdotool") is None:
+        sandbox.skip("missing tool: xdotool")
     sandbox.enter()
     unittest.main(verbosity=2)

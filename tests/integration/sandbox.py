@@ -1,10 +1,11 @@
 """A private network and file view for the real binary, so that it runs with its production
 settings and certificate checks against test servers and knows nothing of the test.
 
-A test script calls `enter()` first. It runs the script again in new mount, network and PID
-namespaces (every process started there dies with the namespace, whatever happens to the
-test), under a private session bus, with the loopback interface up and a veth pair holding a
-documentation address (the resolver answers nothing while only loopback is configured).
+A test script calls `enter()` first. It starts an X server and runs the script again in new
+mount, network and PID namespaces (every process started there dies with the namespace,
+whatever happens to the test), under a private session bus, with the loopback interface up and
+a veth pair holding a documentation address (the resolver answers nothing while only loopback
+is configured).
 `Web` then points the production host names at 127.0.0.1 through a private /etc/hosts, adds
 a throw-away CA to a private copy of the system CA bundle, and serves the site on ports 443,
 3000 and 5173 of the private loopback.
@@ -12,7 +13,6 @@ a throw-away CA to a private copy of the system CA bundle, and serves the site o
 import ctypes
 import json
 import os
-import queue
 import re
 import shutil
 import signal
@@ -22,12 +22,16 @@ import tempfile
 import threading
 import time
 
+import harness
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUPPORT = os.path.join(HERE, "..", "support")
 SKIP = 77
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 HOSTS = "/etc/hosts"
 _INSIDE = "BRIX_E2E_PRIVATE_VIEW"
+_DISPLAY = "BRIX_E2E_DISPLAY"
+SCREEN = (1920, 1080)
 NAMESPACES = ["unshare", "--mount", "--net", "--pid", "--fork", "--kill-child", "--mount-proc"]
 TOOLS = ("unshare", "ip", "mount", "dbus-run-session", "Xvfb", "xwininfo", "import", "openssl")
 
@@ -61,10 +65,47 @@ def enter():
     if probe.returncode != 0:
         skip("cannot make private mount, network and PID namespaces (unshare: "
              + (probe.stderr.strip() or f"status {probe.returncode}") + ")")
-    env = dict(os.environ, **{_INSIDE: "init"})
-    argv = NAMESPACES + ["--", sys.executable] + sys.argv
-    sys.stdout.flush()
-    os.execvpe(argv[0], argv, env)
+    sys.exit(_outside())
+
+
+def _outside():
+    """Starts the display out here, then the test in the namespaces. An X server records its
+    process id in a lock file that other servers read to pick a free display number, so it must
+    run where that id means what they take it to mean. Its path socket is reachable from a
+    network namespace of its own."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    # Everything the test writes goes in here, so it goes however the test ends.
+    scratch = tempfile.mkdtemp(prefix="brix-e2e-")
+    x = harness.Xvfb(*SCREEN)
+    test = None
+    try:
+        env = dict(os.environ, TMPDIR=scratch, **{_INSIDE: "init", _DISPLAY: x.display})
+        sys.stdout.flush()
+        test = subprocess.Popen(NAMESPACES + ["--", sys.executable] + sys.argv, env=env,
+                                preexec_fn=_die_with_parent)
+        return test.wait()
+    finally:
+        if test and test.poll() is None:
+            test.kill()  # unshare --kill-child takes the namespace's processes with it
+            test.wait()
+        x.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def _die_with_parent():
+    ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG: gone when this stage is
+
+
+class AttachedDisplay(harness.Xvfb):
+    """Inside: the X server that the outer stage started."""
+
+    def __init__(self):
+        self.proc = None
+        self.display = os.environ[_DISPLAY]
+        self.width, self.height = SCREEN
+
+    def close(self):
+        pass
 
 
 def _init():
@@ -178,8 +219,9 @@ _X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void
     lambda display, event: 0)
 
 
-def viewable_toplevels(display):
-    """Ids of the root window's children that are mapped and viewable (a drag's icon is one)."""
+def windows_on_screen(display):
+    """Ids of the root window's children that are viewable and on screen (a drag's icon is one;
+    the toolkit's helper windows are mapped too, but off screen)."""
     x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
     x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
     x11.XSetErrorHandler(ctypes.cast(_X_ERROR_HANDLER, ctypes.c_void_p))
@@ -207,14 +249,15 @@ def viewable_toplevels(display):
         ids = [children[i] for i in range(count.value)]
         if children:
             x11.XFree(children)
-        viewable = set()
+        on_screen = set()
         for wid in ids:
             attributes = _WindowAttributes()
             # A window may go away between the two calls; it is then not viewable.
             if x11.XGetWindowAttributes(d, wid, ctypes.byref(attributes)) and \
-                    attributes.map_state == 2:  # IsViewable
-                viewable.add(wid)
-        return viewable
+                    attributes.map_state == 2 and \
+                    attributes.x + attributes.width > 0 and attributes.y + attributes.height > 0:
+                on_screen.add(wid)
+        return on_screen
     finally:
         x11.XCloseDisplay(d)
 
@@ -371,26 +414,24 @@ def settings():
 class Session:
     """Everything one run of the binary needs: the site, a display, a fresh HOME and the binary."""
 
-    def __init__(self, pages, variables=None, objects=None, trusted=True, screen=(1920, 1080)):
-        import harness  # beside this file
-
+    def __init__(self, pages, variables=None, objects=None, trusted=True):
         self.harness = harness
         self.settings = settings()
-        self.work = WorkDir("brix-e2e-")
+        self.work = WorkDir("session-")
         self.web = self.x = self.home = self.binary = None
         try:
             hosts = {k: self.settings[k] for k in ("MAKER_HOST", "STORAGE_HOST")}
             self.web = Web(self.work.sub("web"), list(hosts.values()), pages,
                            dict(hosts, **(variables or {})), objects, trusted)
-            self.x = harness.Xvfb(*screen)
+            self.x = AttachedDisplay()
             self.home = harness.Home()
         except BaseException:
             self.close()
             raise
 
-    def start(self):
+    def start(self, **extra_env):
         """Starts the binary and answers its main window's id once the window is mapped."""
-        env = product_env(self.x, self.home)
+        env = product_env(self.x, self.home, **extra_env)
         self.binary = Binary(self.settings["BINARY"], env, os.path.join(self.work.path, "brix.log"))
         self.window = self.harness.find_window(self.x, "BRIX", timeout=60)
         return self.window
@@ -409,8 +450,6 @@ class Session:
         for part in (self.binary, self.web):
             if part:
                 part.close()
-        if self.x:
-            self.x.close()
         if self.home:
             self.home.close()
         self.work.close()

@@ -11,9 +11,9 @@ Every listener serves the same site; one request per connection.
   GET /wait/NAME     prints "gate NAME", answers 204 once "open NAME" is read on standard input
   GET /storage/v1/object/sign/project-files/UUID/...  answered as https_server.py answers
                      "/respond?QUERY" for the --object with that UUID (status, body, gates, cuts)
-Anything else is 404. Each request is printed as "request HOST TARGET" before it is answered, and
-a TLS handshake that fails as "tls-failed". "listening" once every listener is up; the server ends
-when its standard input closes.
+Anything else is 404. Each request is printed as "request HOST METHOD TARGET" before it is
+answered, and a TLS handshake that fails as "tls-failed". "listening" once every listener is up;
+the server ends when its standard input closes.
 """
 
 import argparse
@@ -92,6 +92,7 @@ class Handler(socketserver.BaseRequestHandler):
             host = headers.get("host", "")
             emit(f"request {host} {method} {target}")
             path, _, _ = target.partition("?")
+            scripted = False  # a scripted answer ends its connection as its script says
             if method == "POST" and path == "/report":
                 origin = headers.get("origin", "-")
                 emit(f"report {origin} " + body.decode("utf-8", "replace").replace("\n", " "))
@@ -108,12 +109,13 @@ class Handler(socketserver.BaseRequestHandler):
                     answer(conn, 404, b"no such object\n")
                 else:
                     respond(conn, raw, https_server.Script(query))
+                    scripted = True
             elif method == "GET" and path in site.pages:
                 media_type, content = site.pages[path]
                 answer(conn, 200, content, media_type)
             else:
                 answer(conn, 404, b"not found\n")
-            if self.server.tls and not path.startswith(SIGNED_PREFIX):
+            if self.server.tls and not scripted:
                 https_server.finish(conn, raw, "clean")
         except (https_server.ClientLeft, OSError, ssl.SSLError, ValueError, IndexError):
             pass

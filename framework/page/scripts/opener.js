@@ -21,7 +21,16 @@ window.addEventListener("click", (event) => {
     return;
   }
   const newWindow = link.target === "_blank" || event.ctrlKey || event.shiftKey;
-  if (!newWindow || !schemes.includes(new URL(link.href).protocol)) {
+  if (!newWindow) {
+    return;
+  }
+  if (link.protocol === "file:") {
+    // Nothing opens such a link, but on a page that may load files the engine ends the page's
+    // web process when asked for a new window on one; so the click only goes no further.
+    event.preventDefault();
+    return;
+  }
+  if (!schemes.includes(link.protocol)) {
     return;
   }
   event.preventDefault();

@@ -51,6 +51,48 @@ void choose_shape(const std::vector<Part>& parts, Component& component) {
     }
 }
 
+// Matches `input`; with `collect` false the group values are left out.
+PatternResult<std::optional<GroupValues>> run(const Component& component, std::string_view input,
+                                              bool collect) {
+    const std::size_t groups = collect ? component.group_names.size() : 0;
+    switch (component.shape) {
+    case Component::Shape::literal:
+        if (!text_equals(input, component.text, component.ignore_case)) {
+            return std::optional<GroupValues>();
+        }
+        return std::optional<GroupValues>(GroupValues{});
+    case Component::Shape::prefixed_wildcard: {
+        const std::string_view head = input.substr(0, component.text.size());
+        const std::string_view rest = input.substr(head.size());
+        if (!text_equals(head, component.text, component.ignore_case) ||
+            has_line_terminator(rest)) {
+            return std::optional<GroupValues>();
+        }
+        GroupValues values;
+        if (groups > 0) {
+            values.emplace_back(std::string(rest));
+        }
+        return std::optional<GroupValues>(std::move(values));
+    }
+    case Component::Shape::expression:
+        break;
+    }
+    if (input.size() > max_expression_input) {
+        return unsupported_pattern(
+            "an input of " + std::to_string(input.size()) + " bytes is longer than the " +
+            std::to_string(max_expression_input) + " that this pattern's matcher takes");
+    }
+    const std::regex* expression = component.ascii_expression.get();
+    if (!is_ascii(input)) {
+        auto deferred = component.expression->get();
+        if (!deferred) {
+            return fail(std::move(deferred.error()));
+        }
+        expression = *deferred;
+    }
+    return run_std_regex(*expression, input, groups);
+}
+
 } // namespace
 
 PatternResult<const std::regex*> DeferredRegex::get() const {
@@ -104,52 +146,6 @@ PatternResult<Component> compile_component(std::string_view input, EncodingCallb
     }
     return component;
 }
-
-namespace {
-
-// Matches `input`; with `collect` false the group values are left out.
-PatternResult<std::optional<GroupValues>> run(const Component& component, std::string_view input,
-                                              bool collect) {
-    const std::size_t groups = collect ? component.group_names.size() : 0;
-    switch (component.shape) {
-    case Component::Shape::literal:
-        if (!text_equals(input, component.text, component.ignore_case)) {
-            return std::optional<GroupValues>();
-        }
-        return std::optional<GroupValues>(GroupValues{});
-    case Component::Shape::prefixed_wildcard: {
-        const std::string_view head = input.substr(0, component.text.size());
-        const std::string_view rest = input.substr(head.size());
-        if (!text_equals(head, component.text, component.ignore_case) ||
-            has_line_terminator(rest)) {
-            return std::optional<GroupValues>();
-        }
-        GroupValues values;
-        if (groups > 0) {
-            values.emplace_back(std::string(rest));
-        }
-        return std::optional<GroupValues>(std::move(values));
-    }
-    case Component::Shape::expression:
-        break;
-    }
-    if (input.size() > max_expression_input) {
-        return unsupported_pattern(
-            "an input of " + std::to_string(input.size()) + " bytes is longer than the " +
-            std::to_string(max_expression_input) + " that this pattern's matcher takes");
-    }
-    const std::regex* expression = component.ascii_expression.get();
-    if (!is_ascii(input)) {
-        auto deferred = component.expression->get();
-        if (!deferred) {
-            return fail(std::move(deferred.error()));
-        }
-        expression = *deferred;
-    }
-    return run_std_regex(*expression, input, groups);
-}
-
-} // namespace
 
 PatternResult<std::optional<GroupValues>> exec_component(const Component& component,
                                                          std::string_view input) {

@@ -48,8 +48,10 @@ bool is_default_port(std::string_view protocol, std::string_view port) {
            port == std::to_string(*default_port_number);
 }
 
+using Values = std::array<std::string, pattern::component_count>;
+
 // The component values a URL record gives.
-std::array<std::string, pattern::component_count> url_values(const Url& url) {
+Values url_values(const Url& url) {
     return {url.scheme(),
             url.username(),
             url.password(),
@@ -60,15 +62,52 @@ std::array<std::string, pattern::component_count> url_values(const Url& url) {
             url.fragment().value_or("")};
 }
 
+// The values of a URL text; nullopt when it (or its base) does not parse.
+std::optional<Values> text_values(std::string_view input,
+                                  std::optional<std::string_view> base_url) {
+    std::optional<Url> base;
+    if (base_url) {
+        auto parsed_base = parse(*base_url);
+        if (!parsed_base) {
+            return std::nullopt;
+        }
+        base = std::move(*parsed_base);
+    }
+    auto url = base ? parse(input, *base) : parse(input);
+    if (!url) {
+        return std::nullopt;
+    }
+    return url_values(*url);
+}
+
+// The values of an init, canonicalized; nullopt when one cannot be.
+std::optional<Values> init_values(const PatternInit& input) {
+    PatternInit empty;
+    for (const auto member : members) {
+        empty.*member = "";
+    }
+    auto applied = pattern::process_init(as_scalar_values(input), pattern::InitType::url, empty);
+    if (!applied) {
+        return std::nullopt;
+    }
+    Values values;
+    for (std::size_t i = 0; i < pattern::component_count; ++i) {
+        values[i] = std::move(*(*applied.*members[i]));
+    }
+    return values;
+}
+
 PatternResult<std::optional<MatchResult>>
-match_values(const CompiledPattern& compiled,
-             const std::array<std::string, pattern::component_count>& values,
+match_values(const CompiledPattern& compiled, const std::optional<Values>& values,
              std::vector<std::variant<std::string, PatternInit>> inputs) {
+    if (!values) {
+        return std::optional<MatchResult>();
+    }
     MatchResult result;
     result.inputs = std::move(inputs);
     for (std::size_t i = 0; i < pattern::component_count; ++i) {
         const Component& component = compiled.components[i];
-        auto exec = pattern::exec_component(component, values[i]);
+        auto exec = pattern::exec_component(component, (*values)[i]);
         if (!exec) {
             return fail(std::move(exec.error()));
         }
@@ -76,7 +115,7 @@ match_values(const CompiledPattern& compiled,
             return std::optional<MatchResult>();
         }
         ComponentMatch& match = result.*component_matches[i];
-        match.input = values[i];
+        match.input = (*values)[i];
         for (std::size_t g = 0; g < component.group_names.size(); ++g) {
             match.groups[component.group_names[g]] = std::move((**exec)[g]);
         }
@@ -84,11 +123,19 @@ match_values(const CompiledPattern& compiled,
     return std::optional<MatchResult>(std::move(result));
 }
 
-PatternResult<bool> matched(PatternResult<std::optional<MatchResult>> result) {
-    if (!result) {
-        return fail(std::move(result.error()));
+// Like match_values, but stops at the first component that does not match and keeps no groups.
+PatternResult<bool> test_values(const CompiledPattern& compiled,
+                                const std::optional<Values>& values) {
+    if (!values) {
+        return false;
     }
-    return result->has_value();
+    for (std::size_t i = 0; i < pattern::component_count; ++i) {
+        auto tested = pattern::test_component(compiled.components[i], (*values)[i]);
+        if (!tested || !*tested) {
+            return tested;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -215,36 +262,14 @@ bool UrlPattern::has_regexp_groups() const {
 PatternResult<std::optional<MatchResult>>
 UrlPattern::exec(std::string_view input, std::optional<std::string_view> base_url) const {
     std::vector<std::variant<std::string, PatternInit>> inputs{utf8_lossy(input)};
-    std::optional<Url> base;
     if (base_url) {
-        auto parsed_base = parse(*base_url);
-        if (!parsed_base) {
-            return std::optional<MatchResult>();
-        }
-        base = std::move(*parsed_base);
         inputs.emplace_back(utf8_lossy(*base_url));
     }
-    auto url = base ? parse(input, *base) : parse(input);
-    if (!url) {
-        return std::optional<MatchResult>();
-    }
-    return match_values(*compiled_, url_values(*url), std::move(inputs));
+    return match_values(*compiled_, text_values(input, base_url), std::move(inputs));
 }
 
 PatternResult<std::optional<MatchResult>> UrlPattern::exec(const PatternInit& input) const {
-    PatternInit empty;
-    for (const auto member : members) {
-        empty.*member = "";
-    }
-    auto applied = pattern::process_init(as_scalar_values(input), pattern::InitType::url, empty);
-    if (!applied) {
-        return std::optional<MatchResult>(); // what cannot be canonicalized matches nothing
-    }
-    std::array<std::string, pattern::component_count> values;
-    for (std::size_t i = 0; i < pattern::component_count; ++i) {
-        values[i] = std::move(*(*applied.*members[i]));
-    }
-    return match_values(*compiled_, values, {input});
+    return match_values(*compiled_, init_values(input), {input});
 }
 
 PatternResult<std::optional<MatchResult>> UrlPattern::exec(const Url& url) const {
@@ -253,15 +278,15 @@ PatternResult<std::optional<MatchResult>> UrlPattern::exec(const Url& url) const
 
 PatternResult<bool> UrlPattern::test(std::string_view input,
                                      std::optional<std::string_view> base_url) const {
-    return matched(exec(input, base_url));
+    return test_values(*compiled_, text_values(input, base_url));
 }
 
 PatternResult<bool> UrlPattern::test(const PatternInit& input) const {
-    return matched(exec(input));
+    return test_values(*compiled_, init_values(input));
 }
 
 PatternResult<bool> UrlPattern::test(const Url& url) const {
-    return matched(exec(url));
+    return test_values(*compiled_, url_values(url));
 }
 
 } // namespace keel::url

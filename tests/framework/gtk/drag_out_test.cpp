@@ -218,8 +218,8 @@ protected:
     void SetUp() override {
         if (env("DISPLAY").empty())
             GTEST_SKIP() << "no X display";
-        for (auto* name : {"KEEL_XDS_TARGET", "KEEL_DRAG_POINTER", "KEEL_NOTIFY_RECORDER",
-                           "KEEL_DBUS_PYTHON"})
+        for (auto* name :
+             {"KEEL_XDS_TARGET", "KEEL_DRAG_POINTER", "KEEL_NOTIFY_RECORDER", "KEEL_DBUS_PYTHON"})
             if (env(name).empty())
                 GTEST_SKIP() << name << " is not set (run through CTest)";
         if (env("DBUS_SESSION_BUS_ADDRESS").empty())
@@ -235,9 +235,8 @@ protected:
                                                 std::to_string(target_y)};
         target_args.insert(target_args.end(), target_flags.begin(), target_flags.end());
         target.emplace(target_args);
-        notifier.emplace(std::vector<std::string>{env("KEEL_DBUS_PYTHON"),
-                                                  env("KEEL_NOTIFY_RECORDER"),
-                                                  notify_log.string()});
+        notifier.emplace(std::vector<std::string>{
+            env("KEEL_DBUS_PYTHON"), env("KEEL_NOTIFY_RECORDER"), notify_log.string()});
         ASSERT_TRUE(eventually([&] { return count_of(lines_of(target_log), "ready") == 1; }))
             << "the drop target never showed";
         ASSERT_TRUE(eventually([&] { return !lines_of(notify_log).empty(); }))
@@ -264,8 +263,8 @@ protected:
             keel::assets::AssetProvider::Table{{"/index.html", drag_test::page_html}});
         context.page_scripts = {keel::page::core_js};
         // No grants: the application's own commands from its own pages are not governed.
-        context.authority = std::make_shared<const keel::acl::Authority>(keel::acl::Catalogue{},
-                                                                         keel::acl::ResolvedGrants{});
+        context.authority = std::make_shared<const keel::acl::Authority>(
+            keel::acl::Catalogue{}, keel::acl::ResolvedGrants{});
 
         keel::Builder builder;
         builder.invoke_handler([this](keel::AppHandle& app, keel::ipc::Invocation& call) {
@@ -366,7 +365,8 @@ TEST_F(DragOut, TwoDropsWriteAtTheSameTime) {
             return write_file(destination, first);
         });
         drag_pointer(on_target_x, on_target_y);
-        ASSERT_TRUE(eventually([&] { return count_of(lines_of(target_log), "answer drop S") == 1; }));
+        ASSERT_TRUE(
+            eventually([&] { return count_of(lines_of(target_log), "answer drop S") == 1; }));
         stage.next("second.txt", [&](const fs::path& destination) -> Result<void> {
             if (auto met = meeting.arrive(); !met)
                 return met;
@@ -399,9 +399,9 @@ TEST_F(DragOut, FailureIsShownAsANotification) {
     });
     auto notices = lines_of(notify_log);
     ASSERT_EQ(notices.size(), 2u);
-    EXPECT_EQ(json::parse(notices[1]),
-              (json{{"app_name", "drag test"}, {"summary", "broken.pdf"},
-                    {"body", "The file link expired."}}));
+    EXPECT_EQ(json::parse(notices[1]), (json{{"app_name", "drag test"},
+                                             {"summary", "broken.pdf"},
+                                             {"body", "The file link expired."}}));
     EXPECT_EQ(count_of(lines_of(target_log), "answer drop S"), 1u);
     EXPECT_FALSE(fs::exists(drops / "broken.pdf"));
 }

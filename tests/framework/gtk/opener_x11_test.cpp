@@ -176,15 +176,13 @@ protected:
         keel::Builder builder;
         builder.plugin(keel::plugins::opener());
         builder.invoke_handler([this](keel::AppHandle&, keel::ipc::Invocation& call) {
-            if (call.command == "reveal_targets")
-                call.responder.resolve(reveal_targets);
-            else if (call.command == "page_ready")
+            if (call.command == "page_ready")
                 page.ready(call.args);
             else if (call.command == "clicked")
                 page.clicked(call.args);
-            else
+            else if (call.command != "reveal_targets")
                 return false;
-            call.responder.resolve(nullptr);
+            call.responder.resolve(call.command == "reveal_targets" ? reveal_targets : json());
             return true;
         });
         auto app = builder.build(std::move(context));
@@ -209,16 +207,25 @@ protected:
         return page.ready().value_or(json::object());
     }
 
+    // The application's windows, without popups such as a link's tooltip. Main thread only.
+    static std::vector<GtkWindow*> app_windows() {
+        std::vector<GtkWindow*> found;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next)
+            if (gtk_window_get_window_type(GTK_WINDOW(w->data)) == GTK_WINDOW_TOPLEVEL)
+                found.push_back(GTK_WINDOW(w->data));
+        g_list_free(windows);
+        return found;
+    }
+
     // The screen position of a point of the page, from the web view's place on the screen.
     static Point on_screen(const keel::AppHandle& app, const json& at) {
         auto origin = on_main(app, [] {
             Point p;
-            GList* windows = gtk_window_list_toplevels();
-            if (windows) {
-                auto* view = gtk_bin_get_child(GTK_BIN(windows->data));
-                gdk_window_get_origin(gtk_widget_get_window(view), &p.x, &p.y);
-            }
-            g_list_free(windows);
+            auto windows = app_windows();
+            if (!windows.empty())
+                gdk_window_get_origin(gtk_widget_get_window(gtk_bin_get_child(GTK_BIN(windows[0]))),
+                                      &p.x, &p.y);
             return p;
         });
         return {origin.x + at.value("x", 0), origin.y + at.value("y", 0)};
@@ -232,7 +239,6 @@ protected:
                                                                         "1", "keyup", "ctrl"}
                                              : std::vector<const char*>{"click", "1"})
             args.emplace_back(word);
-        fprintf(stderr, "DBG click %d %d\n", p.x, p.y);
         auto clicked = run_command(args);
         ASSERT_TRUE(clicked) << clicked.error();
     }
@@ -251,19 +257,8 @@ TEST_F(Opener, LinksLeaveThroughTheOpener) {
     std::vector<std::string> opened_when_done;
     run_app([&](keel::AppHandle app) {
         auto links = wait_for_page();
-        on_main(app, [] {
-            GList* windows = gtk_window_list_toplevels();
-            auto* view = gtk_bin_get_child(GTK_BIN(windows->data));
-            g_signal_connect(view, "notify::uri", G_CALLBACK(+[](GObject* o, GParamSpec*, gpointer) { gchar* u = nullptr; g_object_get(o, "uri", &u, nullptr); fprintf(stderr, "DBG uri %s\n", u ? u : "(null)"); g_free(u); }), nullptr);
-            g_signal_connect(view, "decide-policy", G_CALLBACK(+[](GObject*, GObject*, int type, gpointer) -> gboolean { fprintf(stderr, "DBG policy %d\n", type); return FALSE; }), nullptr);
-            g_signal_connect(view, "load-changed", G_CALLBACK(+[](GObject*, int ev, gpointer) { fprintf(stderr, "DBG load %d\n", ev); }), nullptr);
-            g_signal_connect(view, "load-failed", G_CALLBACK(+[](GObject*, int ev, gchar* u, GError* e, gpointer) -> gboolean { fprintf(stderr, "DBG failed %d %s %s\n", ev, u, e->message); return FALSE; }), nullptr);
-            g_signal_connect(view, "web-process-terminated", G_CALLBACK(+[](GObject*, int r, gpointer) { fprintf(stderr, "DBG terminated %d\n", r); }), nullptr);
-            g_list_free(windows);
-            return 0;
-        });
-        click(app, links["web"]);
         click(app, links["file"]);
+        click(app, links["web"]);
         click(app, links["plain"], true);
         EXPECT_TRUE(eventually([&] { return page.clicks().size() == 3; }));
         EXPECT_TRUE(eventually([&] { return lines_of(opened_log).size() >= 2; }));
@@ -273,17 +268,11 @@ TEST_F(Opener, LinksLeaveThroughTheOpener) {
             auto url = window ? window->url() : keel::Result<std::string>(keel::fail("gone"));
             return url ? *url : url.error();
         });
-        toplevels = on_main(app, [] {
-            GList* windows = gtk_window_list_toplevels();
-            int n = static_cast<int>(g_list_length(windows));
-            for (GList* w = windows; w; w = w->next) fprintf(stderr, "DBG toplevel %s title=%s visible=%d\n", G_OBJECT_TYPE_NAME(w->data), gtk_window_get_title(GTK_WINDOW(w->data)), gtk_widget_get_visible(GTK_WIDGET(w->data)));
-            g_list_free(windows);
-            return n;
-        });
+        toplevels = on_main(app, [] { return static_cast<int>(app_windows().size()); });
     });
     EXPECT_EQ(
         page.clicks(),
-        (std::vector<json>{{{"id", "file"}, {"button", 0}, {"ctrl", false}, {"prevented", false}},
+        (std::vector<json>{{{"id", "file"}, {"button", 0}, {"ctrl", false}, {"prevented", true}},
                            {{"id", "web"}, {"button", 0}, {"ctrl", false}, {"prevented", true}},
                            {{"id", "plain"}, {"button", 0}, {"ctrl", true}, {"prevented", true}}}));
     EXPECT_EQ(opened_when_done, (std::vector<std::string>{"https://example.com/from-blank?x=1",

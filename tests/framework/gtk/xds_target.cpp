@@ -22,8 +22,12 @@ struct Target {
     const char* phase = "drop";
 };
 
-GdkAtom direct_save() { return gdk_atom_intern_static_string("XdndDirectSave0"); }
-GdkAtom text_plain() { return gdk_atom_intern_static_string("text/plain"); }
+GdkAtom direct_save() {
+    return gdk_atom_intern_static_string("XdndDirectSave0");
+}
+GdkAtom text_plain() {
+    return gdk_atom_intern_static_string("text/plain");
+}
 
 void log_line(Target& t, const std::string& line) {
     std::fprintf(t.log, "%s\n", line.c_str());

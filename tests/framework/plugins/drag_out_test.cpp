@@ -103,7 +103,8 @@ TEST(DragSessions, NumbersStayDistinctAcrossThreads) {
     EXPECT_EQ(*seen.rbegin(), 800u);
 }
 
-TEST(DragSessions, ItemsNeedANameAndAProvider) {
+// The drop target joins the name to its folder, so only a plain name is offered.
+TEST(DragSessions, ItemsNeedAPlainNameAndAProvider) {
     Facility facility;
     bool reached = false;
     auto begin = [&](FileDragSpec) {
@@ -111,9 +112,13 @@ TEST(DragSessions, ItemsNeedANameAndAProvider) {
         return Result<void>{};
     };
     EXPECT_FALSE(facility.start("main", {FilePromise{"a", nullptr}}, {}, begin));
-    EXPECT_FALSE(facility.start("main", {writes_ok("")}, {}, begin));
+    for (const auto* name : {"", ".", "..", "../a.txt", "dir/a.txt"})
+        EXPECT_FALSE(facility.start("main", {writes_ok(name)}, {}, begin)) << name;
+    EXPECT_FALSE(facility.start("main", {writes_ok(std::string("a\0b", 3))}, {}, begin));
     EXPECT_FALSE(reached);
     EXPECT_EQ(facility.pending(), 0u);
+    for (const auto* name : {"...", ".hidden", " ", "a:b\\c.txt"})
+        EXPECT_TRUE(facility.start("main", {writes_ok(name)}, {}, begin)) << name;
 }
 
 TEST_F(Drags, BackendGetsNamesKeysAndOptions) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -29,6 +30,10 @@ struct ScopeCase {
     std::optional<std::string> with;
     std::optional<std::string> refusal; // nothing: opened
 };
+
+void PrintTo(const ScopeCase& c, std::ostream* os) {
+    *os << json(c.url).dump() << (c.with ? " with " + *c.with : "");
+}
 
 class OpenerScope : public ::testing::TestWithParam<ScopeCase> {};
 

@@ -29,8 +29,7 @@ struct FileDragEvents {
     // learn is absent. Answers at once whether the file is being written; when it is, `done`
     // is called later, once, on a background thread.
     std::function<Result<void>(std::optional<std::uint64_t> key,
-                               std::optional<std::filesystem::path> destination,
-                               FileDragDone done)>
+                               std::optional<std::filesystem::path> destination, FileDragDone done)>
         request;
     // The drag is over, with or without a drop; called once.
     std::function<void()> ended;

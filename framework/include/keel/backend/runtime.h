@@ -74,8 +74,7 @@ public:
     virtual Result<void> open_url(const std::string& url) = 0;
     // Shows an existing file or folder (absolute path) selected in the desktop's file manager.
     // `done` runs exactly once, on the main thread, when the request has been handed over.
-    virtual void reveal_item(const std::string& /*path*/,
-                             std::function<void(Result<void>)> done) {
+    virtual void reveal_item(const std::string& /*path*/, std::function<void(Result<void>)> done) {
         done(fail("revealing files is not supported on this platform"));
     }
     // Whether this display can carry file-promise drags.

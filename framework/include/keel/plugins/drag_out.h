@@ -29,7 +29,7 @@ using Provider = std::function<Result<void>(const std::filesystem::path& destina
 
 // A file-promise item: the name offered to the drop target and the provider that writes it.
 struct FilePromise {
-    std::string file_name;
+    std::string file_name; // a plain name (UTF-8): not empty, ".", "..", nor holding "/" or NUL
     std::shared_ptr<const Provider> provider;
 };
 

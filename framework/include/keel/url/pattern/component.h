@@ -27,7 +27,7 @@ inline constexpr std::size_t max_expression_input = 8192;
 
 // Some expressions make any backtracking matcher, JavaScript's included, take exponential time
 // on inputs they do not match. A match that needs more than this many steps of std::regex is
-// abandoned with an `unsupported` error (roughly a tenth of a second).
+// abandoned with an `unsupported` error (tens of milliseconds of matching).
 inline constexpr std::size_t max_match_steps = 10'000'000;
 
 // A std::regex compiled on first use, once, from any thread.
