@@ -3,10 +3,7 @@
 //
 //   ipc_bridge_bench [N]
 #include "summary.h"
-
-#include "keel/acl/authority.h"
-#include "keel/app/app.h"
-#include "keel/page/scripts.h"
+#include "test_app.h"
 
 #include <chrono>
 #include <cstdio>
@@ -31,33 +28,19 @@ double now_us() {
 
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 2000;
-    keel::Context context;
-    context.config.identifier = "org.example.ipc-bench";
-    context.config.app.with_global_api = true;
-    context.config.app.global_api_name = "__B__";
-    keel::WindowConfig window;
-    window.title = "ipc bench";
-    window.width = 400;
-    window.height = 300;
-    context.config.app.windows = {window};
-    context.assets = std::make_unique<keel::assets::AssetProvider>(
-        keel::assets::AssetProvider::Table{{"/index.html", ipc_bench::bridge_page}});
-    context.page_scripts = {keel::page::core_js};
+    auto context = brix::test::test_context({.identifier = "org.example.ipc-bench",
+                                             .title = "ipc bench",
+                                             .width = 400,
+                                             .height = 300,
+                                             .page = ipc_bench::bridge_page,
+                                             .api_name = "__B__"});
     // Every call passes the permission check, as in the shell.
-    keel::acl::ResolvedGrants grants;
-    grants.app_manifest = true;
-    auto granted =
-        keel::acl::add_grant(grants.allowed, keel::acl::Grant{{"bench_config", "ping", "report"},
-                                                              {keel::acl::LocalContext{}},
-                                                              {"main"},
-                                                              {},
-                                                              std::nullopt});
-    if (!granted) {
-        std::fprintf(stderr, "%s\n", granted.error().c_str());
+    auto grants = brix::test::grants_for_main({"bench_config", "ping", "report"});
+    if (!grants) {
+        std::fprintf(stderr, "%s\n", grants.error().c_str());
         return 1;
     }
-    context.authority =
-        std::make_shared<const keel::acl::Authority>(keel::acl::Catalogue{}, std::move(grants));
+    context.authority = brix::test::authority_of(std::move(*grants));
 
     std::vector<double> arrivals, page_ms;
     double page_total_ms = 0;

@@ -1,18 +1,21 @@
 #include "drag_out_press.h"
+#include "pixbuf.h"
 #include "runtime.h"
 
 #include <gtk/gtk.h>
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <utility>
-#include <cstdio>
 
 namespace keel::gtk {
 
 namespace {
 
-GdkRGBA to_gdk(Rgba c) { return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0}; }
+GdkRGBA to_gdk(Rgba c) {
+    return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
+}
 
 void paint_background(GtkWidget* window, Rgba c) {
     char css[128];
@@ -35,22 +38,19 @@ void paint_native_background(GtkWidget* window, gpointer data) {
 }
 
 void set_icon(GtkWindow* window, const Image& icon) {
-    if (icon.rgba.size() != size_t{icon.width} * icon.height * 4)
-        return;
-    auto bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    auto pixbuf = adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                  static_cast<int>(icon.width),
-                                                  static_cast<int>(icon.height),
-                                                  static_cast<int>(icon.width * 4)));
-    g_bytes_unref(bytes);
-    gtk_window_set_icon(window, pixbuf.get());
+    if (auto pixbuf = to_pixbuf(icon))
+        gtk_window_set_icon(window, pixbuf.get());
 }
 
-int px(double v) { return static_cast<int>(std::lround(v)); }
+int px(double v) {
+    return static_cast<int>(std::lround(v));
+}
 
 // Windows are opened in the application's own windows only; links meant for a new window are
 // taken care of by the URL opener's page script.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;
+}
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
@@ -82,7 +82,8 @@ public:
             hints |= GDK_HINT_MAX_SIZE;
         }
         if (hints)
-            gtk_window_set_geometry_hints(win, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+            gtk_window_set_geometry_hints(win, nullptr, &geometry,
+                                          static_cast<GdkWindowHints>(hints));
         if (config.x && config.y)
             gtk_window_move(win, px(*config.x), px(*config.y));
         else if (config.center)
@@ -112,9 +113,9 @@ public:
 
         auto* content = webkit_user_content_manager_new();
         for (const auto& source : runtime.services().user_scripts) {
-            auto* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                  nullptr, nullptr);
+            auto* script = webkit_user_script_new(
+                source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
             webkit_user_content_manager_add_script(content, script);
             webkit_user_script_unref(script);
         }
@@ -220,18 +221,19 @@ private:
         if (event == WEBKIT_LOAD_FINISHED)
             static_cast<GtkWindowImpl*>(self)->first_load_done();
     }
-    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+                                   gpointer self) {
         static_cast<GtkWindowImpl*>(self)->first_load_done();
         return FALSE;
     }
 
     void restrict_functions(bool maximizable, bool minimizable) {
-        g_signal_connect(window_, "realize",
-                         G_CALLBACK(+[](GtkWidget* w, gpointer data) {
+        g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer data) {
                              auto flags = GPOINTER_TO_INT(data);
                              int functions = GDK_FUNC_ALL;
                              if (!(flags & 1))
-                                 functions |= GDK_FUNC_MAXIMIZE; // with ALL, listed ones are removed
+                                 functions |=
+                                     GDK_FUNC_MAXIMIZE; // with ALL, listed ones are removed
                              if (!(flags & 2))
                                  functions |= GDK_FUNC_MINIMIZE;
                              gdk_window_set_functions(gtk_widget_get_window(w),

@@ -33,6 +33,8 @@ _INSIDE = "BRIX_E2E_PRIVATE_VIEW"
 _DISPLAY = "BRIX_E2E_DISPLAY"
 SCREEN = (1920, 1080)
 NAMESPACES = ["unshare", "--mount", "--net", "--pid", "--fork", "--kill-child", "--mount-proc"]
+_PROBE = ("ip link set lo up && ip link add v0 type veth peer name v1 && "
+          f"mount --bind {HOSTS} {HOSTS}")
 TOOLS = ("unshare", "ip", "mount", "dbus-run-session", "Xvfb", "xwininfo", "import", "openssl")
 
 
@@ -61,9 +63,10 @@ def enter():
     missing = [t for t in TOOLS if shutil.which(t) is None]
     if missing:
         skip("missing tools: " + ", ".join(missing))
-    probe = subprocess.run(NAMESPACES + ["true"], capture_output=True, text=True)
+    # What the test will do in there, tried once: namespaces, a veth pair, a bind mount.
+    probe = subprocess.run(NAMESPACES + ["sh", "-c", _PROBE], capture_output=True, text=True)
     if probe.returncode != 0:
-        skip("cannot make private mount, network and PID namespaces (unshare: "
+        skip("cannot make a private mount, network and PID namespace with a veth pair here ("
              + (probe.stderr.strip() or f"status {probe.returncode}") + ")")
     sys.exit(_outside())
 
@@ -379,6 +382,10 @@ class Binary:
     def running(self):
         return self.proc.poll() is None
 
+    def state(self):
+        status = self.proc.poll()
+        return "is running" if status is None else f"ended with status {status}"
+
     def output(self):
         with open(self.log_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
@@ -433,7 +440,11 @@ class Session:
         """Starts the binary and answers its main window's id once the window is mapped."""
         env = product_env(self.x, self.home, **extra_env)
         self.binary = Binary(self.settings["BINARY"], env, os.path.join(self.work.path, "brix.log"))
-        self.window = self.harness.find_window(self.x, "BRIX", timeout=60)
+        try:
+            self.window = self.harness.find_window(self.x, "BRIX", timeout=60)
+        except AssertionError as e:
+            raise AssertionError(f"{e}; the binary {self.binary.state()}:\n"
+                                 + self.binary.output()[-4000:]) from None
         return self.window
 
     def screenshot(self, name):

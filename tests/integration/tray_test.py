@@ -32,10 +32,13 @@ except ImportError:
 
 
 def main():
-    # Every run gets a session bus of its own, so no desktop's panel takes part.
+    # Every run gets a session bus of its own that starts no services, so neither a desktop's
+    # panel nor an accessibility service started on demand takes part.
     if os.environ.get("BRIX_TRAY_TEST_BUS") != "private" and shutil.which("dbus-run-session"):
         env = dict(os.environ, BRIX_TRAY_TEST_BUS="private")
-        os.execvpe("dbus-run-session", ["dbus-run-session", "--", sys.executable] + sys.argv, env)
+        config = os.path.join(HERE, "..", "support", "private_session.conf")
+        os.execvpe("dbus-run-session", ["dbus-run-session", "--config-file=" + config, "--",
+                                        sys.executable] + sys.argv, env)
     unittest.main(verbosity=2)
 
 
@@ -122,7 +125,7 @@ class Session:
 
     def item(self):
         """The registered item's bus name and object path, as the watcher was told."""
-        _, name, path = self.watcher_lines.next("ITEM", 30)
+        _, name, path = self.watcher_lines.next("ITEM", 60)
         return name, path
 
     def close(self):

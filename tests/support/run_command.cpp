@@ -1,5 +1,7 @@
 #include "run_command.h"
 
+#include "argv.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,11 +17,7 @@ keel::Result<void> run_command(const std::vector<std::string>& argv) {
         return keel::fail("empty command");
     }
     std::vector<std::string> words = argv;
-    std::vector<char*> raw;
-    for (auto& word : words) {
-        raw.push_back(word.data());
-    }
-    raw.push_back(nullptr);
+    auto raw = argv_of(words);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

@@ -1,5 +1,7 @@
 #include "script_server.h"
 
+#include "argv.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -34,11 +36,7 @@ keel::Result<ScriptServer> ScriptServer::start(std::string_view script,
     }
     std::vector<std::string> argv_text{"python3", support_script(script).string()};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& word : argv_text) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    auto argv = argv_of(argv_text);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

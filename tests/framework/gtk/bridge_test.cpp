@@ -1,10 +1,7 @@
 // The page bridge end to end in a real web view: the page API object is present where it should
 // be, calls reach native code with the caller's labels and origin, and answers settle promises.
-#include "keel/acl/authority.h"
-#include "keel/app/app.h"
-#include "keel/page/scripts.h"
+#include "test_app.h"
 
-#include <brotli/encode.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -20,16 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::vector<std::uint8_t> brotli(const std::string& text) {
-    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
-    size_t size = out.size();
-    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_DEFAULT_MODE,
-                          text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                          out.data());
-    out.resize(size);
-    return out;
-}
-
 // A static file server on loopback, for the remote pages.
 class FileServer {
 public:
@@ -44,8 +31,8 @@ public:
     }
     ~FileServer() {
         if (pipe_) {
-            std::system(("pkill -f 'http.server 0 --bind 127.0.0.1 --directory " + dir_ + "'")
-                            .c_str());
+            std::system(
+                ("pkill -f 'http.server 0 --bind 127.0.0.1 --directory " + dir_ + "'").c_str());
             ::pclose(pipe_);
         }
     }
@@ -120,30 +107,14 @@ TEST(Bridge, PageApiAndCalls) {
     }
     std::string local = local_page;
     local.replace(local.find("REMOTE"), 6, json(remote_url).dump());
-    auto stored = brotli(local);
+    auto stored = brix::test::brotli(local);
 
-    keel::Context context;
-    context.config.identifier = "org.example.bridge-test";
-    context.config.app.with_global_api = true;
-    context.config.app.global_api_name = "__T__";
-    keel::WindowConfig window;
-    window.label = "main";
-    window.title = "bridge test";
-    context.config.app.windows = {window};
-    context.assets = std::make_unique<keel::assets::AssetProvider>(
-        keel::assets::AssetProvider::Table{{"/index.html", stored}});
-    context.page_scripts = {keel::page::core_js};
-    keel::acl::ResolvedGrants grants;
-    grants.app_manifest = true;
-    auto granted = keel::acl::add_grant(
-        grants.allowed, keel::acl::Grant{{"probe", "report", "nothing_here"},
-                                         {keel::acl::LocalContext{}, "http://127.0.0.1:*/*"},
-                                         {"main"},
-                                         {},
-                                         std::nullopt});
-    ASSERT_TRUE(granted) << granted.error();
-    context.authority =
-        std::make_shared<const keel::acl::Authority>(keel::acl::Catalogue{}, std::move(grants));
+    auto context = brix::test::test_context(
+        {.identifier = "org.example.bridge-test", .title = "bridge test", .page = stored});
+    auto grants = brix::test::grants_for_main({"probe", "report", "nothing_here"},
+                                              {keel::acl::LocalContext{}, "http://127.0.0.1:*/*"});
+    ASSERT_TRUE(grants) << grants.error();
+    context.authority = brix::test::authority_of(std::move(*grants));
 
     std::vector<Seen> seen;
     std::map<std::string, json> reports;
@@ -170,14 +141,17 @@ TEST(Bridge, PageApiAndCalls) {
         int ticks = 0;
     } watch{app->handle(), &reports};
     // Ends the run once the remote page has reported, or after a minute.
-    g_timeout_add(100, [](gpointer p) -> gboolean {
-        auto* w = static_cast<Watch*>(p);
-        if (w->reports->count("remote") || ++w->ticks > 600) {
-            w->app.exit(w->reports->count("remote") ? 0 : 3);
-            return G_SOURCE_REMOVE;
-        }
-        return G_SOURCE_CONTINUE;
-    }, &watch);
+    g_timeout_add(
+        100,
+        [](gpointer p) -> gboolean {
+            auto* w = static_cast<Watch*>(p);
+            if (w->reports->count("remote") || ++w->ticks > 600) {
+                w->app.exit(w->reports->count("remote") ? 0 : 3);
+                return G_SOURCE_REMOVE;
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &watch);
     int code = app->run_and_return([](keel::AppHandle&, const keel::RunEvent&) {});
     EXPECT_EQ(code, 0);
 

@@ -1,18 +1,14 @@
 // Dragging a file promise out of a real window under X, with the real pointer (xdotool), onto a
 // drop target that speaks the Direct Save protocol, with a stand-in notification service on the
 // test's private session bus. Run by CTest inside dbus-run-session and xvfb-run.
-#include "keel/acl/authority.h"
-#include "keel/app/app.h"
-#include "keel/page/scripts.h"
+#include "helper_process.h"
 #include "keel/plugins/drag_out.h"
+#include "temp_dir.h"
+#include "test_app.h"
+#include "watch.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,17 +18,17 @@
 #include <fstream>
 #include <mutex>
 #include <span>
-#include <thread>
 
 namespace drag_test {
 extern const std::span<const unsigned char> page_html;
 }
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using brix::test::env;
+using brix::test::eventually;
+using brix::test::lines_of;
 using keel::Result;
 using nlohmann::json;
 
@@ -42,64 +38,6 @@ constexpr int press_x = 200, press_y = 200;
 constexpr int target_x = 700, target_y = 100, on_target_x = 850, on_target_y = 250;
 constexpr int nowhere_x = 400, nowhere_y = 800;
 
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// A helper program, stopped when the test is done with it.
-class Child {
-public:
-    explicit Child(std::vector<std::string> args) {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool running() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "keel-drag-out-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty())
-            fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::vector<std::string> lines_of(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::string content_of(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -107,17 +45,6 @@ std::string content_of(const fs::path& file) {
 
 size_t count_of(const std::vector<std::string>& lines, const std::string& line) {
     return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
-}
-
-// Waits for something the drag causes elsewhere; the bound only keeps a fault from hanging.
-bool eventually(const std::function<bool()>& done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 void drag_pointer(int to_x, int to_y) {
@@ -224,7 +151,7 @@ protected:
                 GTEST_SKIP() << name << " is not set (run through CTest)";
         if (env("DBUS_SESSION_BUS_ADDRESS").empty())
             GTEST_SKIP() << "no private session bus (run through CTest)";
-        ASSERT_FALSE(dir.path().empty());
+        ASSERT_TRUE(dir) << dir.error();
         fs::create_directories(drops);
     }
 
@@ -245,26 +172,17 @@ protected:
 
     // Runs the application until `drive` is done; `drive` runs on a thread of its own.
     void run_app(const std::function<void(keel::AppHandle)>& drive) {
-        keel::Context context;
-        context.config.identifier = "org.example.drag-out-test";
-        context.config.app.with_global_api = true;
-        context.config.app.global_api_name = "__T__";
-        keel::WindowConfig window;
-        window.title = "drag test";
-        window.x = 0;
-        window.y = 0;
-        window.width = 500;
-        window.height = 400;
         keel::WindowConfig hidden;
         hidden.label = "hidden";
         hidden.visible = false;
-        context.config.app.windows = {window, hidden};
-        context.assets = std::make_unique<keel::assets::AssetProvider>(
-            keel::assets::AssetProvider::Table{{"/index.html", drag_test::page_html}});
-        context.page_scripts = {keel::page::core_js};
-        // No grants: the application's own commands from its own pages are not governed.
-        context.authority = std::make_shared<const keel::acl::Authority>(
-            keel::acl::Catalogue{}, keel::acl::ResolvedGrants{});
+        auto context = brix::test::test_context({.identifier = "org.example.drag-out-test",
+                                                 .title = "drag test",
+                                                 .width = 500,
+                                                 .height = 400,
+                                                 .x = 0,
+                                                 .y = 0,
+                                                 .more_windows = {hidden},
+                                                 .page = drag_test::page_html});
 
         keel::Builder builder;
         builder.invoke_handler([this](keel::AppHandle& app, keel::ipc::Invocation& call) {
@@ -285,29 +203,18 @@ protected:
         });
         auto app = builder.build(std::move(context));
         ASSERT_TRUE(app) << app.error();
-        std::thread driver;
-        int code = app->run_and_return([&](keel::AppHandle& handle, const keel::RunEvent& e) {
-            if (e.kind != keel::RunEventKind::ready)
-                return;
-            driver = std::thread([&drive, handle] {
-                drive(handle);
-                handle.runtime().post([handle] { handle.exit(0); });
-            });
-        });
-        if (driver.joinable())
-            driver.join();
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(brix::test::run_driven(*app, drive), 0);
     }
 
     void wait_for_page() {
         ASSERT_TRUE(eventually([&] { return stage.is_page_ready(); })) << "the page never loaded";
     }
 
-    TempDir dir;
-    fs::path drops = dir.path() / "drops";
-    fs::path target_log = dir.path() / "target.log";
-    fs::path notify_log = dir.path() / "notify.log";
-    std::optional<Child> target, notifier;
+    keel::Result<brix::test::TempDir> dir = brix::test::TempDir::create();
+    fs::path drops = dir ? *dir / "drops" : fs::path();
+    fs::path target_log = dir ? *dir / "target.log" : fs::path();
+    fs::path notify_log = dir ? *dir / "notify.log" : fs::path();
+    std::optional<brix::test::HelperProcess> target, notifier;
     Stage stage;
 };
 

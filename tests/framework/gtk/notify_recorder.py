@@ -5,26 +5,17 @@ bus and appends every Notify call to a log as one JSON object per line.
 
 Writes {"ready": true} once the name is owned.
 """
-import json
-import sys
-
-import dbus
-import dbus.mainloop.glib
 import dbus.service
-from gi.repository import GLib
+
+import dbus_recorder
 
 INTERFACE = "org.freedesktop.Notifications"
 
 
-class Recorder(dbus.service.Object):
+class Notifications(dbus_recorder.Recorder):
     def __init__(self, bus, log):
-        super().__init__(bus, "/org/freedesktop/Notifications")
-        self.log = log
+        super().__init__(bus, "/org/freedesktop/Notifications", log)
         self.last_id = 0
-
-    def write(self, record):
-        with open(self.log, "a", encoding="utf-8") as out:
-            out.write(json.dumps(record) + "\n")
 
     @dbus.service.method(INTERFACE, in_signature="susssasa{sv}i", out_signature="u")
     def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints, timeout):
@@ -45,15 +36,5 @@ class Recorder(dbus.service.Object):
         pass
 
 
-def main():
-    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    name = dbus.service.BusName(INTERFACE, bus, do_not_queue=True)
-    recorder = Recorder(bus, sys.argv[1])
-    recorder.write({"ready": True})
-    GLib.MainLoop().run()
-    del name
-
-
 if __name__ == "__main__":
-    main()
+    dbus_recorder.serve(INTERFACE, Notifications)

@@ -3,88 +3,35 @@
 // on the test's private session bus, or the folder opener when none answers. A stand-in
 // `xdg-open` first on PATH records what it is asked to open. Run by CTest inside xvfb-run
 // (and dbus-run-session for the file manager).
-#include "keel/acl/authority.h"
-#include "keel/app/app.h"
-#include "keel/page/scripts.h"
+#include "helper_process.h"
 #include "keel/plugins/opener.h"
 #include "run_command.h"
 #include "temp_dir.h"
+#include "test_app.h"
+#include "watch.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <mutex>
 #include <span>
-#include <thread>
 
 namespace opener_test {
 extern const std::span<const unsigned char> page_html;
 }
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using brix::test::env;
+using brix::test::eventually;
+using brix::test::lines_of;
 using brix::test::run_command;
 using nlohmann::json;
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-std::vector<std::string> lines_of(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// Waits for something the page or a helper does; the bound only keeps a fault from hanging.
-bool eventually(const std::function<bool()>& done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-// A helper service, stopped when the test is done with it.
-class Service {
-public:
-    explicit Service(std::vector<std::string> args) {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-    }
-    Service(const Service&) = delete;
-    Service& operator=(const Service&) = delete;
-    ~Service() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 struct Point {
     int x = 0, y = 0;
@@ -140,38 +87,25 @@ protected:
 
     // Runs the application until `drive` is done; `drive` runs on a thread of its own.
     void run_app(const std::function<void(keel::AppHandle)>& drive) {
-        keel::Context context;
-        context.config.identifier = "org.example.opener-test";
-        context.config.app.with_global_api = true;
-        context.config.app.global_api_name = "__T__";
-        keel::WindowConfig window;
-        window.title = "opener test";
-        window.x = 0;
-        window.y = 0;
-        window.width = 500;
-        window.height = 400;
-        context.config.app.windows = {window};
-        context.assets = std::make_unique<keel::assets::AssetProvider>(
-            keel::assets::AssetProvider::Table{{"/index.html", opener_test::page_html}});
-        context.page_scripts = {keel::page::core_js, keel::page::opener_js};
-        keel::acl::ResolvedGrants grants;
-        grants.app_manifest = true;
-        auto granted = keel::acl::add_grant(
-            grants.allowed,
-            keel::acl::Grant{{"plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
-                              "page_ready", "clicked", "reveal_targets"},
-                             {keel::acl::LocalContext{}},
-                             {"main"},
-                             {},
-                             std::nullopt});
-        ASSERT_TRUE(granted) << granted.error();
-        grants.global_scopes.emplace("opener", keel::acl::Scope{{{{"url", "mailto:*"}},
-                                                                 {{"url", "tel:*"}},
-                                                                 {{"url", "http://*"}},
-                                                                 {{"url", "https://*"}}},
-                                                                {}});
-        context.authority =
-            std::make_shared<const keel::acl::Authority>(keel::acl::Catalogue{}, std::move(grants));
+        auto context = brix::test::test_context(
+            {.identifier = "org.example.opener-test",
+             .title = "opener test",
+             .width = 500,
+             .height = 400,
+             .x = 0,
+             .y = 0,
+             .page = opener_test::page_html,
+             .page_scripts = {keel::page::core_js, keel::page::opener_js}});
+        auto grants = brix::test::grants_for_main({"plugin:opener|open_url",
+                                                   "plugin:opener|reveal_item_in_dir", "page_ready",
+                                                   "clicked", "reveal_targets"});
+        ASSERT_TRUE(grants) << grants.error();
+        grants->global_scopes.emplace("opener", keel::acl::Scope{{{{"url", "mailto:*"}},
+                                                                  {{"url", "tel:*"}},
+                                                                  {{"url", "http://*"}},
+                                                                  {{"url", "https://*"}}},
+                                                                 {}});
+        context.authority = brix::test::authority_of(std::move(*grants));
 
         keel::Builder builder;
         builder.plugin(keel::plugins::opener());
@@ -187,18 +121,7 @@ protected:
         });
         auto app = builder.build(std::move(context));
         ASSERT_TRUE(app) << app.error();
-        std::thread driver;
-        int code = app->run_and_return([&](keel::AppHandle& handle, const keel::RunEvent& e) {
-            if (e.kind != keel::RunEventKind::ready)
-                return;
-            driver = std::thread([&drive, handle] {
-                drive(handle);
-                handle.runtime().post([handle] { handle.exit(0); });
-            });
-        });
-        if (driver.joinable())
-            driver.join();
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(brix::test::run_driven(*app, drive), 0);
     }
 
     json wait_for_page() {
@@ -298,7 +221,7 @@ protected:
 TEST_F(Reveal, AsksTheFileManagerToShowTheItem) {
     if (env("KEEL_FILE_MANAGER_RECORDER").empty() || env("KEEL_DBUS_PYTHON").empty())
         GTEST_SKIP() << "KEEL_FILE_MANAGER_RECORDER is not set (run through CTest)";
-    Service recorder(
+    brix::test::HelperProcess recorder(
         {env("KEEL_DBUS_PYTHON"), env("KEEL_FILE_MANAGER_RECORDER"), shown_log.string()});
     ASSERT_TRUE(eventually([&] { return !lines_of(shown_log).empty(); }))
         << "the stand-in file manager never started";
