@@ -113,8 +113,9 @@ class Session:
         env = self.x.env(**self.home.env())
         env["PATH"] = self.bin + os.pathsep + env.get("PATH", "")
         env.update(extra_env)
-        self.proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+        self.stderr_path = os.path.join(self.home.dir, "brix-stderr.txt")
+        with open(self.stderr_path, "w") as err:
+            self.proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=err)
 
     def opened_urls(self):
         """What the stand-in default browser was asked to open, one line a call."""
@@ -125,7 +126,12 @@ class Session:
 
     def item(self):
         """The registered item's bus name and object path, as the watcher was told."""
-        _, name, path = self.watcher_lines.next("ITEM", 60)
+        try:
+            _, name, path = self.watcher_lines.next("ITEM", 60)
+        except AssertionError as e:
+            with open(self.stderr_path) as f:
+                err = f.read()[-2000:]
+            raise AssertionError(f"{e}; the shell's status: {self.proc.poll()}; its stderr:\n{err}")
         return name, path
 
     def close(self):
