@@ -18,24 +18,30 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", 
 import harness  # noqa: E402
 
 CARD = (580, 355)  # a point inside the start page's card, clear of its text
+PAGE = (40, 40)  # a point of the page around the card
+LIGHT = 0xEE
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The shell sends its window on to the remote application at once. In a private network where
 # the maker's host answers but never responds, the start page stays up, as on a slow network.
+# The listener goes with the shell (its parent) and is left out of the shell's memory.
 NETNS = """ip link set lo up
 ip link add v0 type veth peer name v1 && ip addr add 192.0.2.1/24 dev v0 && ip link set v0 up && ip link set v1 up
 mount --bind "$1" /etc/hosts
-python3 -c 'import socket,time
-s=socket.socket(); s.bind(("127.0.0.1",443)); s.listen(8)
+python3 -c 'import os,socket
+parent=os.getppid()
+s=socket.socket(); s.bind(("127.0.0.1",443)); s.listen(8); s.settimeout(0.2)
 held=[]
-while True: held.append(s.accept())' &
+while os.getppid()==parent:
+    try: held.append(s.accept())
+    except socket.timeout: pass' &
 shift
 exec "$@"
 """
 
 
 def tree(pid):
-    """The process and all its descendants."""
+    """The process and all its descendants but the network listener."""
     out = subprocess.run(["ps", "-e", "-o", "pid=,ppid="], capture_output=True, text=True).stdout
     children = {}
     for line in out.split("\n"):
@@ -47,7 +53,15 @@ def tree(pid):
         p = todo.pop()
         seen.append(p)
         todo.extend(children.get(p, []))
-    return seen
+    return [p for p in seen if comm(p) != "python3"]
+
+
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
 
 
 def pss_kib(pids):
@@ -70,10 +84,12 @@ def measure(x, home, argv, title):
     try:
         wid = harness.find_window(x, title, timeout=30)
         mapped = time.monotonic() - start
-        # First paint of the start page: its card, lighter than the page, is drawn. (Only the
-        # card counts: an unpainted window may show anything, black included.)
+        # First paint of the start page: its card is drawn, lighter than the page around it.
+        # Both points count: an unpainted window may show anything, black included, and the
+        # toolkit's own light window background passes the card test alone.
         while time.monotonic() - start < 30:
-            if min(harness.pixel(x, wid, *CARD)) >= 0xEE:
+            if (min(harness.pixel(x, wid, *CARD)) >= LIGHT
+                    and min(harness.pixel(x, wid, *PAGE)) < LIGHT):
                 break
             time.sleep(0.005)
         painted = time.monotonic() - start

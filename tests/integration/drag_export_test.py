@@ -118,6 +118,16 @@ class DragExport(unittest.TestCase):
         self.assertTrue(self.session.binary.running(), self.session.binary.output()[-2000:])
         return answer
 
+    def exchange(self, name):
+        """The drop target's log from the drop of `name`: the drop and its two answers. Drags
+        follow one another, so nothing of another drop comes between."""
+        def logged():
+            log = lines_of(self.target_log)
+            at = log.index(f"drop {name}") if f"drop {name}" in log else len(log)
+            return log[at:at + 3] if len(log) >= at + 3 else None
+
+        return sandbox.wait_until(logged, 30, f"the drop target to ask twice for {name}")
+
     def storage_requests(self, key):
         return self.session.web.requests(SIGNED_PREFIX + FILES[key][0] + "/")
 
@@ -140,18 +150,14 @@ class DragExport(unittest.TestCase):
     def test_a_dropped_file_is_downloaded_into_the_drop_place_complete(self):
         self.assert_started(self.drag("complete", ON_TARGET))
         self.wait_for_file("complete", SIZE)
-        log = lines_of(self.target_log)
-        self.assertIn("drop complete.bin", log)
+        self.assertEqual(self.exchange("complete.bin")[:2], ["drop complete.bin", "answer drop S"])
         self.assertEqual(self.storage_requests("complete"),
                          [(self.session.settings["STORAGE_HOST"], "GET", signed_target("complete"))])
 
     def test_a_second_request_for_the_same_file_is_refused_and_downloads_nothing_more(self):
         self.assert_started(self.drag("again", ON_TARGET))
-        sandbox.wait_until(lambda: "answer again E" in lines_of(self.target_log), 30,
-                           "the target's second request to be answered")
-        log = lines_of(self.target_log)
-        at = log.index("drop again.bin")
-        self.assertEqual(log[at:at + 3], ["drop again.bin", "answer drop S", "answer again E"])
+        self.assertEqual(self.exchange("again.bin"),
+                         ["drop again.bin", "answer drop S", "answer again E"])
         self.wait_for_file("again", 100000)
         self.assertEqual(len(self.storage_requests("again")), 1)
         # The reason reaches only the binary's debug log: "E" is all Direct Save can carry.

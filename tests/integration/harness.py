@@ -71,7 +71,7 @@ def window_geometry(x, wid):
 
 
 def pixel(x, wid, px, py):
-    out = x.run("import", "-window", wid, "-crop", f"1x1+{px}+{py}", "txt:-").stdout
+    out = x.run("import", "-window", wid, "-crop", f"1x1+{px}+{py}", "-depth", "8", "txt:-").stdout
     m = re.search(r"#([0-9A-Fa-f]{6})", out)
     if not m:
         raise AssertionError("cannot read a pixel: " + out)

@@ -6,6 +6,7 @@ the page walks on to two development servers and back to the maker origin, probi
 import os
 import unittest
 
+import harness
 import sandbox
 
 VERSION = os.environ.get("BRIX_VERSION", "")
@@ -60,7 +61,7 @@ class PageCommands(unittest.TestCase):
             # The report comes before the first paint: wait until the window shows the page.
             x, wid = cls.session.x, cls.session.window
             sandbox.wait_until(
-                lambda: sandbox.window_pixel(x, wid, 5, 5) == PAGE_COLOUR,
+                lambda: harness.pixel(x, wid, 5, 5) == PAGE_COLOUR,
                 60, "the maker page to be painted in the window")
             shot = cls.session.screenshot("maker-page-probe.png")
             if shot:

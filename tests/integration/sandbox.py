@@ -194,16 +194,6 @@ def wait_until(predicate, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
-def window_pixel(x, wid, px, py):
-    """(r, g, b) at px, py of a window, 8 bits a channel whatever the screen's quantum."""
-    out = x.run("import", "-window", wid, "-crop", f"1x1+{px}+{py}", "-depth", "8", "txt:-").stdout
-    m = re.search(r"#([0-9A-Fa-f]{6})\b", out)
-    if not m:
-        raise AssertionError("cannot read a pixel: " + out)
-    v = int(m.group(1), 16)
-    return (v >> 16, (v >> 8) & 255, v & 255)
-
-
 class _WindowAttributes(ctypes.Structure):
     _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
                 ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),

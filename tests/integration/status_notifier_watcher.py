@@ -3,6 +3,8 @@
 Prints "READY" once it owns its name, then "ITEM <bus name> <object path>" for each item that
 registers, so a test can talk to the item exactly as a panel does.
 """
+import time
+
 import dbus
 import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
@@ -48,7 +50,16 @@ def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     watcher = Watcher(bus)
-    name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
+    # A watcher of an earlier test may still hold the name for a moment after it was stopped.
+    deadline = time.monotonic() + 10
+    while True:
+        try:
+            name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
+            break
+        except dbus.exceptions.NameExistsException:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.1)
     print("READY", flush=True)
     GLib.MainLoop().run()
     del watcher, name
