@@ -1,3 +1,5 @@
 #include "shell/run.h"
 
-int main() { brix::run(); }
+int main() {
+    brix::run();
+}

@@ -13,7 +13,9 @@ App::App(std::unique_ptr<detail::AppState> state) : s_(std::move(state)) {}
 App::App(App&&) noexcept = default;
 App::~App() = default;
 
-AppHandle App::handle() const { return AppHandle(s_.get()); }
+AppHandle App::handle() const {
+    return AppHandle(s_.get());
+}
 
 namespace {
 

@@ -48,13 +48,21 @@ std::optional<std::filesystem::path> AppHandle::resource_dir() const {
     return dir;
 }
 
-const PackageInfo& AppHandle::package_info() const { return s_->context.package; }
+const PackageInfo& AppHandle::package_info() const {
+    return s_->context.package;
+}
 const std::optional<Image>& AppHandle::default_window_icon() const {
     return s_->context.default_window_icon;
 }
-const Config& AppHandle::config() const { return s_->context.config; }
-const acl::Authority* AppHandle::authority() const { return s_->context.authority.get(); }
-backend::Runtime& AppHandle::runtime() const { return *s_->runtime; }
+const Config& AppHandle::config() const {
+    return s_->context.config;
+}
+const acl::Authority* AppHandle::authority() const {
+    return s_->context.authority.get();
+}
+backend::Runtime& AppHandle::runtime() const {
+    return *s_->runtime;
+}
 
 Result<void> AppHandle::add_tray(backend::TraySpec spec) const {
     auto tray = s_->runtime->create_tray(std::move(spec));

@@ -48,8 +48,8 @@ Result<App> Builder::build(Context context) {
         ipc::dispatch(raw->routes, std::move(call));
     };
     if (raw->context.config.app.with_global_api)
-        services.user_scripts =
-            detail::wrap_page_scripts(raw->context.page_scripts, raw->context.config.app.global_api_name);
+        services.user_scripts = detail::wrap_page_scripts(raw->context.page_scripts,
+                                                          raw->context.config.app.global_api_name);
     services.on_window_closed = [raw](const std::string& label) {
         raw->windows.erase(label);
         AppHandle handle(raw);
@@ -63,7 +63,8 @@ Result<App> Builder::build(Context context) {
         return fail("failed to create the runtime: " + runtime.error());
     raw->runtime = std::move(*runtime);
 
-    raw->routes.check = detail::permission_check(raw->context.authority, raw->runtime->own_content_base());
+    raw->routes.check =
+        detail::permission_check(raw->context.authority, raw->runtime->own_content_base());
     if (raw->app_handler)
         raw->routes.app = [raw](ipc::Invocation& call) {
             AppHandle app(raw);
@@ -76,7 +77,8 @@ Result<App> Builder::build(Context context) {
         if (p.init) {
             auto entry = raw->context.config.plugins.find(p.name);
             static const nlohmann::json none;
-            auto r = p.init(handle, entry == raw->context.config.plugins.end() ? none : entry->second);
+            auto r =
+                p.init(handle, entry == raw->context.config.plugins.end() ? none : entry->second);
             if (!r)
                 return fail("failed to initialize plugin `" + p.name + "`: " + r.error());
         }

@@ -20,6 +20,8 @@ bool app_module(AppHandle& app, std::string_view command, ipc::Invocation& call)
 
 } // namespace
 
-std::vector<Plugin> core_modules() { return {Plugin{"app", {}, app_module}}; }
+std::vector<Plugin> core_modules() {
+    return {Plugin{"app", {}, app_module}};
+}
 
 } // namespace keel::detail

@@ -7,9 +7,8 @@ namespace keel::detail {
 decltype(ipc::Routes::check) permission_check(std::shared_ptr<const acl::Authority> authority,
                                               std::string own_content_base) {
     // Without a permission set nothing is granted.
-    return [authority = std::move(authority),
-            base = std::move(own_content_base)](const ipc::Invocation& call)
-               -> std::optional<std::string> {
+    return [authority = std::move(authority), base = std::move(own_content_base)](
+               const ipc::Invocation& call) -> std::optional<std::string> {
         if (!authority)
             return "Command " + call.command + " not allowed by ACL";
         acl::Page page = call.page.local ? acl::Page{acl::LocalPage{}}

@@ -21,8 +21,8 @@ bool starts_with(std::span<const std::uint8_t> content, std::string_view prefix)
 
 bool looks_like_html(std::span<const std::uint8_t> content) {
     size_t i = 0;
-    while (i < content.size() && (content[i] == ' ' || content[i] == '\n' || content[i] == '\r' ||
-                                  content[i] == '\t'))
+    while (i < content.size() &&
+           (content[i] == ' ' || content[i] == '\n' || content[i] == '\r' || content[i] == '\t'))
         ++i;
     auto rest = content.subspan(i);
     for (std::string_view tag : {"<!doctype html", "<html"}) {

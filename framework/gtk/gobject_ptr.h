@@ -16,7 +16,9 @@ struct GObjectUnref {
 template <class T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 // Takes over a reference the caller already owns.
-template <class T> GObjectPtr<T> adopt(T* p) { return GObjectPtr<T>(p); }
+template <class T> GObjectPtr<T> adopt(T* p) {
+    return GObjectPtr<T>(p);
+}
 // Adds a reference of its own.
 template <class T> GObjectPtr<T> retain(T* p) {
     return GObjectPtr<T>(p ? static_cast<T*>(g_object_ref(p)) : nullptr);

@@ -13,9 +13,8 @@ namespace {
 GObjectPtr<WebKitWebContext> make_context(const std::string& identifier) {
     auto data = std::filesystem::path(g_get_user_data_dir()) / identifier;
     auto cache = std::filesystem::path(g_get_user_cache_dir()) / identifier;
-    auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data.c_str(),
-                                                         "base-cache-directory", cache.c_str(),
-                                                         nullptr));
+    auto manager = adopt(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     return adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
 }
 
@@ -25,7 +24,9 @@ gboolean run_posted(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void delete_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void delete_posted(gpointer data) {
+    delete static_cast<std::function<void()>*>(data);
+}
 
 } // namespace
 

@@ -24,10 +24,12 @@ public:
     explicit GtkRuntime(backend::WebServices services);
     ~GtkRuntime() override;
 
-    std::string own_content_base() const override { return std::string(own_scheme) + "://localhost/"; }
-    Result<std::unique_ptr<backend::WindowImpl>> create_window(const WindowConfig& config,
-                                                               const std::string& start_url,
-                                                               const std::optional<Image>& icon) override;
+    std::string own_content_base() const override {
+        return std::string(own_scheme) + "://localhost/";
+    }
+    Result<std::unique_ptr<backend::WindowImpl>>
+    create_window(const WindowConfig& config, const std::string& start_url,
+                  const std::optional<Image>& icon) override;
     Result<std::unique_ptr<backend::TrayImpl>> create_tray(backend::TraySpec spec) override;
     void run(std::function<void()> on_ready) override;
     void quit() override;

@@ -18,8 +18,8 @@ constexpr size_t max_call_body = 64u << 20;
 void respond(WebKitURISchemeRequest* request, guint status, const std::string& content_type,
              GBytes* body, const std::string& allow_origin = {}) {
     auto stream = adopt(g_memory_input_stream_new_from_bytes(body));
-    auto response =
-        adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
+    auto response = adopt(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
     webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
     auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     if (!content_type.empty())
@@ -107,8 +107,8 @@ void on_call(WebKitURISchemeRequest* request, gpointer data) {
         respond_json(request, 413, "the call's arguments are too large", origin);
         return;
     }
-    nlohmann::json args = body.empty() ? nlohmann::json::object()
-                                       : nlohmann::json::parse(body, nullptr, false);
+    nlohmann::json args =
+        body.empty() ? nlohmann::json::object() : nlohmann::json::parse(body, nullptr, false);
     if (args.is_discarded() || !args.is_object()) {
         respond_json(request, 400, "the call's arguments are not a JSON object", origin);
         return;
@@ -127,11 +127,11 @@ void on_call(WebKitURISchemeRequest* request, gpointer data) {
     }
     call.page.url = origin + "/";
     auto held = retain(request);
-    call.responder = ipc::Responder([held = std::shared_ptr<WebKitURISchemeRequest>(
-                                         held.release(), GObjectUnref{}),
-                                     origin](bool ok, const nlohmann::json& value) {
-        respond_json(held.get(), ok ? 200 : 400, value, origin);
-    });
+    call.responder = ipc::Responder(
+        [held = std::shared_ptr<WebKitURISchemeRequest>(held.release(), GObjectUnref{}),
+         origin](bool ok, const nlohmann::json& value) {
+            respond_json(held.get(), ok ? 200 : 400, value, origin);
+        });
     runtime.services().on_call(std::move(call));
 }
 

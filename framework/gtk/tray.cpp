@@ -150,7 +150,8 @@ private:
     void add_item(backend::MenuItemSpec item) {
         GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
         gtk_widget_set_sensitive(widget, item.enabled);
-        auto& binding = bindings_.emplace_back(std::make_unique<Binding>(Binding{this, std::move(item.id)}));
+        auto& binding =
+            bindings_.emplace_back(std::make_unique<Binding>(Binding{this, std::move(item.id)}));
         g_signal_connect(widget, "activate", G_CALLBACK(on_activate), binding.get());
         gtk_menu_shell_append(GTK_MENU_SHELL(menu_.get()), widget);
     }

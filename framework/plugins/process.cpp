@@ -23,6 +23,8 @@ bool handle(AppHandle& app, std::string_view command, ipc::Invocation& call) {
 
 } // namespace
 
-Plugin process() { return Plugin{"process", {}, handle}; }
+Plugin process() {
+    return Plugin{"process", {}, handle};
+}
 
 } // namespace keel::plugins

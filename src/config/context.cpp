@@ -46,8 +46,8 @@ keel::Result<keel::Context> build_context(keel::assets::AssetProvider::Table ass
     context.authority =
         std::make_shared<const keel::acl::Authority>(std::move(catalogue), std::move(*grants));
     context.assets = std::move(provider);
-    context.page_scripts = {keel::page::core_js,   keel::page::deep_link_js,
-                            keel::page::log_js,    keel::page::opener_js,
+    context.page_scripts = {keel::page::core_js,    keel::page::deep_link_js,
+                            keel::page::log_js,     keel::page::opener_js,
                             keel::page::process_js, keel::page::updater_js};
     return context;
 }

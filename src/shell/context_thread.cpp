@@ -36,7 +36,8 @@ context_on_thread(const std::function<keel::Result<keel::Context>()>& build,
         rc = pthread_create(&thread, &attr, run_job, &job);
     pthread_attr_destroy(&attr);
     if (rc != 0)
-        return keel::fail(ContextThreadError{ContextThreadFailure::cannot_create, std::strerror(rc)});
+        return keel::fail(
+            ContextThreadError{ContextThreadFailure::cannot_create, std::strerror(rc)});
     pthread_join(thread, nullptr);
     if (!job.result || !*job.result)
         return keel::fail(ContextThreadError{ContextThreadFailure::build_failed,

@@ -3,9 +3,9 @@
 #include "file_export/page_commands.h"
 #include "shell/context_thread.h"
 #include "shell/fatal.h"
+#include "shell/local_ai/local_ai_child.h"
 #include "shell/run_event.h"
 #include "shell/setup.h"
-#include "shell/local_ai/local_ai_child.h"
 
 #include "keel/app/app.h"
 #include "keel/plugins/deep_link.h"

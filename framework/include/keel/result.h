@@ -9,9 +9,7 @@
 
 namespace keel {
 
-template <class E> struct Unexpected {
-    E error;
-};
+template <class E> struct Unexpected { E error; };
 
 template <class E> Unexpected<std::decay_t<E>> fail(E&& e) {
     return Unexpected<std::decay_t<E>>{std::forward<E>(e)};
@@ -26,11 +24,11 @@ public:
     using error_type = E;
 
     template <class U = T>
-        requires std::is_constructible_v<T, U&&>
-    Result(U&& value) : v_(std::in_place_index<0>, std::forward<U>(value)) {}
+    requires std::is_constructible_v<T, U&&> Result(U&& value)
+        : v_(std::in_place_index<0>, std::forward<U>(value)) {}
     template <class G>
-        requires std::is_constructible_v<E, G&&>
-    Result(Unexpected<G> u) : v_(std::in_place_index<1>, std::move(u.error)) {}
+    requires std::is_constructible_v<E, G&&> Result(Unexpected<G> u)
+        : v_(std::in_place_index<1>, std::move(u.error)) {}
 
     bool has_value() const noexcept { return v_.index() == 0; }
     explicit operator bool() const noexcept { return has_value(); }
@@ -63,8 +61,8 @@ public:
 
     Result() = default;
     template <class G>
-        requires std::is_constructible_v<E, G&&>
-    Result(Unexpected<G> u) : error_(std::move(u.error)), failed_(true) {}
+    requires std::is_constructible_v<E, G&&> Result(Unexpected<G> u)
+        : error_(std::move(u.error)), failed_(true) {}
 
     bool has_value() const noexcept { return !failed_; }
     explicit operator bool() const noexcept { return !failed_; }

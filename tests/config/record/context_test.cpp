@@ -38,10 +38,9 @@ TEST(ConfigRecord, Values) {
     EXPECT_TRUE(config->app.with_global_api);
     ASSERT_TRUE(config->build.dev_url);
     EXPECT_EQ(config->build.dev_url->href(), "http://localhost:3000/");
-    EXPECT_EQ(config->bundle.icon,
-              (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                        "icons/128x128@2x.png", "icons/icon.icns",
-                                        "icons/icon.ico"}));
+    EXPECT_EQ(config->bundle.icon, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                             "icons/128x128@2x.png",
+                                                             "icons/icon.icns", "icons/icon.ico"}));
 }
 
 TEST(ConfigRecord, PluginEntries) {
@@ -53,8 +52,8 @@ TEST(ConfigRecord, PluginEntries) {
     const auto& updater = config->plugins.at("updater");
     ASSERT_EQ(updater.size(), 2u);
     EXPECT_EQ(updater.at("endpoints"),
-              nlohmann::json::array({"https://" + std::string(brix::MAKER_HOST) +
-                                     "/api/desktop/update"}));
+              nlohmann::json::array(
+                  {"https://" + std::string(brix::MAKER_HOST) + "/api/desktop/update"}));
     EXPECT_EQ(updater.at("pubkey").get<std::string>().size(), 152u);
     EXPECT_FALSE(config->plugins.contains("opener"));
     EXPECT_FALSE(config->plugins.contains("process"));

@@ -15,10 +15,9 @@ const std::string page = "<!DOCTYPE html><html><title>start</title></html>\n";
 std::vector<std::uint8_t> compress(const std::string& text) {
     std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
     size_t size = out.size();
-    EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW,
-                                      BROTLI_DEFAULT_MODE, text.size(),
-                                      reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                                      out.data()));
+    EXPECT_TRUE(BrotliEncoderCompress(
+        BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_DEFAULT_MODE, text.size(),
+        reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data()));
     out.resize(size);
     return out;
 }
@@ -37,8 +36,8 @@ TEST_P(ResolveTest, EveryOwnContentPathShowsTheStartPage) {
 
 INSTANTIATE_TEST_SUITE_P(RequestPaths, ResolveTest,
                          ::testing::Values("", "/", "/index.html", "/index", "/index.html/",
-                                           "/docs/", "/missing.png", "/index%2Ehtml",
-                                           "/%FF%FE", "/a/b/c/"));
+                                           "/docs/", "/missing.png", "/index%2Ehtml", "/%FF%FE",
+                                           "/a/b/c/"));
 
 TEST(Resolve, CorruptStoredAssetIsNotFound) {
     const std::vector<std::uint8_t> garbage{0x1b, 0xff, 0x00, 0x12, 0x34};

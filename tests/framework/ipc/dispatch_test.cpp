@@ -118,13 +118,17 @@ TEST(StringArg, Texts) {
     };
     const Case cases[] = {
         {{{"url", "https://x/"}}, "url", "https://x/", ""},
-        {{{"url", 5}}, "url", std::nullopt,
+        {{{"url", 5}},
+         "url",
+         std::nullopt,
          "invalid args `url` for command `drag_file_export`: invalid type: number, expected a "
          "string"},
         {json::object(), "url", std::nullopt,
          "invalid args `url` for command `drag_file_export`: command drag_file_export missing "
          "required key url"},
-        {{{"name", "a"}}, "url", std::nullopt,
+        {{{"name", "a"}},
+         "url",
+         std::nullopt,
          "invalid args `url` for command `drag_file_export`: command drag_file_export missing "
          "required key url"},
     };

@@ -9,9 +9,9 @@
 namespace {
 
 TEST(ContextThreadDeathTest, FailingBuildEndsWithStatus101) {
-    EXPECT_EXIT(brix::obtain_context([] { return keel::Result<keel::Context>(keel::fail("boom")); }),
-                ::testing::ExitedWithCode(101),
-                "creating the generated application context failed: boom");
+    EXPECT_EXIT(
+        brix::obtain_context([] { return keel::Result<keel::Context>(keel::fail("boom")); }),
+        ::testing::ExitedWithCode(101), "creating the generated application context failed: boom");
 }
 
 TEST(ContextThreadDeathTest, ThreadThatCannotBeCreatedEndsWithStatus101) {

@@ -49,10 +49,10 @@ public:
 
 // What the backend's web views need from the application layer.
 struct WebServices {
-    std::string identifier;               // names the persistent website-data folder
+    std::string identifier; // names the persistent website-data folder
     const assets::AssetProvider* assets = nullptr;
     std::function<void(ipc::Invocation)> on_call; // every page call, on the main thread
-    std::vector<std::string> user_scripts; // top-level frame, before the page's own scripts
+    std::vector<std::string> user_scripts;        // top-level frame, before the page's own scripts
     std::function<void(const std::string& label)> on_window_closed;
 };
 

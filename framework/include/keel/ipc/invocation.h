@@ -41,10 +41,10 @@ private:
 };
 
 struct Invocation {
-    std::string command;          // exactly as the page sent it
-    nlohmann::json args;          // a JSON object
+    std::string command; // exactly as the page sent it
+    nlohmann::json args; // a JSON object
     std::string webview_label;
-    std::optional<std::string> window_label;  // absent when the web view is in no window
+    std::optional<std::string> window_label; // absent when the web view is in no window
     CallerPage page;
     Responder responder;
 };
