@@ -1,11 +1,11 @@
 #include "state.h"
 
+#include "keel/app/process_arguments.h"
+
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace keel {
 
@@ -39,16 +39,7 @@ Result<void> open_windows(detail::AppState& s) {
 
 // Replaces the process with a fresh start of the same program and arguments.
 void exec_self() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all{std::istreambuf_iterator<char>(in), {}};
-    std::vector<std::string> args;
-    for (size_t start = 0; start < all.size();) {
-        auto end = all.find('\0', start);
-        if (end == std::string::npos)
-            end = all.size();
-        args.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
+    auto args = process_arguments();
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

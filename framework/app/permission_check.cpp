@@ -1,6 +1,7 @@
 #include "permission_check.h"
 
 #include "keel/acl/authority.h"
+#include "keel/ipc/messages.h"
 
 namespace keel::detail {
 
@@ -10,7 +11,7 @@ decltype(ipc::Routes::check) permission_check(std::shared_ptr<const acl::Authori
     return [authority = std::move(authority), base = std::move(own_content_base)](
                const ipc::Invocation& call) -> std::optional<std::string> {
         if (!authority)
-            return "Command " + call.command + " not allowed by ACL";
+            return ipc::not_allowed_message(call.command);
         acl::Page page = call.page.local ? acl::Page{acl::LocalPage{}}
                                          : acl::Page{acl::RemotePage{call.page.url}};
         auto decision = authority->decide(

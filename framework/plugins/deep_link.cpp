@@ -1,8 +1,7 @@
 #include "keel/plugins/deep_link.h"
 #include "keel/app/app.h"
+#include "keel/app/process_arguments.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace keel::plugins {
@@ -16,23 +15,13 @@ struct DeepLinks {
 
 // The desktop entry hands the opening URL to the program as an argument.
 std::vector<std::string> opening_urls(const std::vector<std::string>& schemes) {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all{std::istreambuf_iterator<char>(in), {}};
+    auto args = process_arguments();
     std::vector<std::string> urls;
-    bool first = true;
-    for (size_t start = 0; start < all.size();) {
-        auto end = all.find('\0', start);
-        if (end == std::string::npos)
-            end = all.size();
-        auto arg = all.substr(start, end - start);
-        start = end + 1;
-        if (std::exchange(first, false))
-            continue;
+    for (size_t i = 1; i < args.size(); ++i)
         for (const auto& scheme : schemes)
-            if (arg.size() > scheme.size() && arg.compare(0, scheme.size(), scheme) == 0 &&
-                arg[scheme.size()] == ':')
-                urls.push_back(arg);
-    }
+            if (args[i].size() > scheme.size() && args[i].compare(0, scheme.size(), scheme) == 0 &&
+                args[i][scheme.size()] == ':')
+                urls.push_back(args[i]);
     return urls;
 }
 
